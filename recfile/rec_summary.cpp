@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "filesys/positional_file.h"
-
 static_assert(std::endian::native == std::endian::little, "events are read in place");
 
 namespace {
@@ -38,7 +36,7 @@ void copy_level_text(char* level_text, const unsigned char* name) {
 // events, whose first done entries are in place. The array grows only as far
 // as the file proves to hold the bytes, so a hostile count in a small file
 // cannot allocate more than the file's own size.
-bool read_events(const PositionalFile& file, std::int64_t offset, std::int64_t count,
+bool read_events(RecSource& file, std::int64_t offset, std::int64_t count,
                  std::int64_t done, std::vector<RecEvent>& events) {
     std::int64_t step = first_events_read;
     for (;;) {
@@ -77,9 +75,12 @@ void RecSummary::clear() {
 
 bool RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text,
                       bool three_digits) {
-    PositionalFile file;
-    if (!file.open(path)) return false;
+    RecFile file;
+    return file.open(path) && read(file, time_text, level_text, s_m_text, three_digits);
+}
 
+bool RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
+                      bool three_digits) {
     struct ReleaseEvents {
         RecSummary& s;
         ~ReleaseEvents() { release_events(s); }
@@ -122,7 +123,6 @@ bool RecSummary::read(const char* path, char* time_text, char* level_text, char*
         }
         offset += end;
     }
-    file.close();
     finish_text(time_text, three_digits);
     return true;
 }

@@ -2,8 +2,11 @@
 // count, events) and the finish time with its text. Reads files, never writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "filesys/positional_file.h"
 
 // One 16-byte event, laid out in memory exactly as in the file.
 struct RecEvent {
@@ -20,6 +23,34 @@ constexpr int path_capacity = 259;      // pattern and joined path, without the 
 constexpr int level_text_capacity = 15;
 constexpr int time_text_capacity = 19;
 constexpr int s_m_text_capacity = 1;
+
+// Where the reader's bytes come from, read at explicit offsets.
+class RecSource {
+public:
+    // True when all n bytes at offset were read.
+    virtual bool read_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
+    // One read of up to n bytes at offset: fewer only where the file ends.
+    // The number read, or -1 on failure.
+    virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
+
+protected:
+    ~RecSource() = default;
+};
+
+// A rec file on disk. Every read fails when it could not be opened.
+class RecFile final : public RecSource {
+public:
+    bool open(const char* path) { return file_.open(path); }
+    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        return file_.read_at(offset, buffer, n);
+    }
+    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        return file_.read_some_at(offset, buffer, n);
+    }
+
+private:
+    PositionalFile file_;
+};
 
 struct RecSummary {
     char level_name[16] = {};
@@ -38,6 +69,10 @@ struct RecSummary {
     // every record was read whole and is version 131; then the texts belong
     // to this file. The event arrays live only inside this call.
     bool read(const char* path, char* time_text, char* level_text, char* s_m_text,
+              bool three_digits);
+    // The same from file. Its reads come in the same order for the same
+    // bytes, and the first that fails ends the read.
+    bool read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
               bool three_digits);
 
     // The finish event among the events held now, or null.
