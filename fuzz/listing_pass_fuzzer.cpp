@@ -98,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::snprintf(options.external_name, sizeof options.external_name, "%s", "Foo.lev");
     options.report = true;
 
-    // One read at a time, then 1 to 8 reader threads started at once: the
-    // same rows and the same stat.txt.
+    // One read at a time, then 1 to 8 reader threads or reads in the ring
+    // started at once: the same rows and the same stat.txt.
     std::string lines[2];
-    const PassReaders readers[2] = {{0, 0}, {1 << (data[0] >> 4 & 3), 0}};
+    const int helpers = 1 << (data[0] >> 4 & 3);
+    const PassReaders readers[2] = {{0, 0}, data[0] & 0x40 ? PassReaders{0, 0, helpers} : PassReaders{helpers, 0}};
     for (int run = 0; run < 2; ++run) {
         CheckingSink sink;
         sink.three_digits = options.three_digits;
@@ -115,6 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "nothing but stat.txt written");
         lines[run] = sink.lines;
     }
-    require(lines[0] == lines[1], "reader threads list what one read at a time lists");
+    require(lines[0] == lines[1], "reads in flight list what one read at a time lists");
     return 0;
 }

@@ -55,21 +55,12 @@ LevelClass classify_level(char* level_text) {
 
 namespace {
 
-struct PassContext {
-    const ListOptions& options;
-    char prefix[path_capacity + 1];  // the pattern's directory part, as read
-    std::size_t prefix_length;
-};
-
 // A reader's work on one entry: read it, recognise its level, apply the filter.
-void read_entry(const void* context, RecSummary& summary, EntrySlot& slot) {
-    const PassContext& pass = *static_cast<const PassContext*>(context);
-    char path[path_capacity + 1];
-    std::memcpy(path, pass.prefix, pass.prefix_length);
-    std::strcpy(path + pass.prefix_length, slot.row.rec_file);  // the caller checked the length
+void read_entry(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
+    const ListOptions& options = *static_cast<const ListOptions*>(context);
     ListRow& row = slot.row;
-    slot.kept = summary.read(path, row.time, row.lev_file, row.s_m, pass.options.three_digits) &&
-                keeps(pass.options, classify_level(row.lev_file), row.lev_file);
+    slot.kept = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits) &&
+                keeps(options, classify_level(row.lev_file), row.lev_file);
     row.finished = summary.finished;
     row.finish_time = summary.finish_time;
 }
@@ -83,23 +74,27 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
 void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report,
                       PassReaders readers) {
     sink.clear();
-    PassContext pass{options, {}, 0};
-    pass.prefix_length = form_dir_prefix(options.pattern, pass.prefix);
+    char prefix[path_capacity + 1];  // the pattern's directory part, as read
+    const std::size_t prefix_length = form_dir_prefix(options.pattern, prefix);
 
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(options.pattern, &found);
     if (options.report) report.open();
     bool more = find != INVALID_HANDLE_VALUE;
 
-    ReadAhead ahead(readers, read_entry, &pass);
+    ReadAhead ahead(readers, read_entry, &options);
     int row_index = 0;
     for (;;) {
         // Names go out in batches of half a window, so readers wake once a batch.
         if (more && (ahead.free_slots() * 2 >= ahead.window() || ahead.pending() == 0)) {
             while (more && ahead.free_slots() > 0) {
                 const std::size_t name_length = std::strlen(found.cFileName);
-                if (pass.prefix_length + name_length <= path_capacity)
-                    std::memcpy(ahead.next_free().row.rec_file, found.cFileName, name_length + 1);
+                if (prefix_length + name_length <= path_capacity) {
+                    EntrySlot& slot = ahead.next_free();
+                    std::memcpy(slot.path, prefix, prefix_length);
+                    std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
+                    std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
+                }
                 more = FindNextFileA(find, &found);
             }
             ahead.publish();

@@ -49,15 +49,18 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
 
 // How a pass keeps reads in flight. While its reads are quick (files in
 // memory) the calling thread reads alone, or with one reader thread in a pass
-// of a few hundred files or more; once a few of its reads in a row have
-// taken longer than slow_read_us, up to threads reader threads join it.
-// slow_read_us 0 starts them at once; threads 0 reads one file at a time.
+// of a few hundred files or more. Once a few of its reads in a row have
+// taken longer than slow_read_us, it keeps up to ring_reads files in flight
+// through io_uring (Linux); where that is missing or refused, or ring_reads
+// is 0, up to threads reader threads join it instead. slow_read_us 0 starts
+// them at once; threads 0 and ring_reads 0 read one file at a time.
 struct PassReaders {
     int threads;
     int slow_read_us;
+    int ring_reads = 0;
 };
 // Chosen by measurement (README, Benchmarks).
-constexpr PassReaders default_pass_readers{32, 100};
+constexpr PassReaders default_pass_readers{32, 100, 128};
 
 void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report,
                       PassReaders readers);

@@ -1,7 +1,10 @@
 #include "listing/read_ahead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
+
+#include "listing/ring_reads.h"
 
 namespace {
 
@@ -17,7 +20,8 @@ constexpr int warm_readers = 1;
 } // namespace
 
 ReadAhead::ReadAhead(PassReaders readers, ReadEntry read, const void* context)
-    : readers_wanted_(readers), window_(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1)),
+    : readers_wanted_(readers),
+      window_(std::max(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1), readers.ring_reads)),
       slots_(new EntrySlot[static_cast<std::size_t>(window_)]), read_(read), context_(context) {
     summary_.clear();
 }
@@ -33,10 +37,31 @@ void ReadAhead::publish() {
         wake = sleeping_readers_ > 0;
     }
     if (wake) names_cv_.notify_all();
-    if (readers_wanted_.slow_read_us == 0)
-        start_readers(readers_wanted_.threads);
-    else if (pending() == window_)
-        start_readers(warm_readers);
+    if (pending() == window_ || readers_wanted_.slow_read_us == 0) start_readers(warm_readers);
+    if (readers_wanted_.slow_read_us == 0 && !all_help_started()) start_help();
+}
+
+// What slow reads call for: the ring where the kernel gives one, else all the threads.
+void ReadAhead::start_help() {
+    if (readers_wanted_.ring_reads > 0) {
+        ring_ = start_ring(slots_.get(), window_, readers_wanted_.ring_reads, read_, context_, summary_);
+        if (ring_) return;
+        readers_wanted_.ring_reads = 0;  // refused: threads from now on
+    }
+    start_readers(readers_wanted_.threads);
+}
+
+// The ring's free lanes take the next unclaimed entries.
+void ReadAhead::feed_ring() {
+    while (ring_has_room(*ring_)) {
+        int next = claimed_.load(std::memory_order_relaxed);
+        if (next >= named_count_) return;
+        if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) ring_read(*ring_, next);
+    }
+}
+
+bool ReadAhead::all_help_started() const {
+    return ring_ || (readers_wanted_.ring_reads == 0 && static_cast<int>(readers_.size()) >= readers_wanted_.threads);
 }
 
 // Fewer threads when the system refuses more only means fewer reads in flight.
@@ -64,7 +89,9 @@ bool ReadAhead::wait_named(int entry) {
 
 void ReadAhead::read(RecSummary& summary, int entry) {
     EntrySlot& slot = slot_of(entry);
-    read_(context_, summary, slot);
+    RecFile file;
+    file.open(slot.path);  // where it fails, so do the reads
+    read_(context_, summary, file, slot);
     // Sequentially consistent with caller_waiting_: either the calling thread
     // sees this entry done or this thread sees it waiting.
     slot.done.store(entry + 1);
@@ -74,9 +101,9 @@ void ReadAhead::read(RecSummary& summary, int entry) {
     }
 }
 
-// A read by the calling thread, timed until every reader has started.
+// A read by the calling thread, timed until the ring or every reader has started.
 void ReadAhead::read_here(int entry) {
-    if (static_cast<int>(readers_.size()) >= readers_wanted_.threads) {
+    if (all_help_started()) {
         read(summary_, entry);
         return;
     }
@@ -85,7 +112,7 @@ void ReadAhead::read_here(int entry) {
     read(summary_, entry);
     const bool slow = clock::now() - start > std::chrono::microseconds(readers_wanted_.slow_read_us);
     slow_in_a_row_ = slow ? slow_in_a_row_ + 1 : 0;
-    if (slow_in_a_row_ >= slow_reads_to_start) start_readers(readers_wanted_.threads);
+    if (slow_in_a_row_ >= slow_reads_to_start) start_help();
 }
 
 void ReadAhead::reader_loop() {
@@ -102,8 +129,14 @@ EntrySlot* ReadAhead::oldest() {
     if (taken_ == named_count_) return nullptr;
     EntrySlot& slot = slot_of(taken_);
     for (;;) {
+        if (ring_) feed_ring();
         if (slot.done.load(std::memory_order_acquire) == taken_ + 1) return &slot;
-        // Rather than wait, read the next unclaimed entry here.
+        if (ring_ && ring_busy(*ring_)) {
+            ring_turn(*ring_);
+            continue;
+        }
+        // Rather than wait, read the next unclaimed entry here (the ring, where
+        // there is one, has taken all it has room for).
         int next = claimed_.load(std::memory_order_relaxed);
         if (next < named_count_) {
             if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) read_here(next);

@@ -1,7 +1,7 @@
 // listing: the pass's reads in flight. A bounded window of entry slots: the
 // calling thread names entries into free slots in enumeration order, reader
-// threads (and the calling thread while it waits) read them in any order, and
-// the calling thread takes them back in order. Memory is the window's, however
+// threads, the ring (ring_reads.h) and the calling thread while it waits read
+// them in any order, and the calling thread takes them back in order. Memory is the window's, however
 // many entries the pass has.
 #pragma once
 
@@ -16,16 +16,23 @@
 
 // One matched entry on its way through a pass.
 struct EntrySlot {
-    ListRow row;                // rec_file named by the calling thread, the rest by a reader
+    char path[path_capacity + 1];  // named by the calling thread, with row.rec_file
+    ListRow row;                // the rest by a reader
     bool kept = false;          // read whole and kept by the filter
     std::atomic<int> done{0};   // the entry's index + 1 once read
 };
 
+// Reads the entry named in slot from file (opened from slot.path) with
+// summary, which belongs to the thread that calls it.
+using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
+
+struct RingReads;
+struct RingReadsDeleter {
+    void operator()(RingReads* ring) const;
+};
+
 class ReadAhead {
 public:
-    // Reads the entry named in slot with summary, which belongs to the calling thread.
-    using ReadEntry = void (*)(const void* context, RecSummary& summary, EntrySlot& slot);
-
     ReadAhead(PassReaders readers, ReadEntry read, const void* context);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -42,7 +49,8 @@ public:
     void publish();
 
     // The oldest entry not yet taken, once read (the calling thread reads
-    // entries itself while it waits); nullptr when every published entry is taken.
+    // entries itself or drives the ring while it waits); nullptr when every
+    // published entry is taken.
     EntrySlot* oldest();
     // Frees the oldest entry's slot for a new name.
     void take_oldest() { ++taken_; }
@@ -52,7 +60,10 @@ private:
     bool wait_named(int entry);
     void read(RecSummary& summary, int entry);
     void read_here(int entry);
+    void start_help();
+    void feed_ring();
     void start_readers(int count);
+    bool all_help_started() const;
     void reader_loop();
 
     PassReaders readers_wanted_;
@@ -62,6 +73,9 @@ private:
     ReadEntry read_;
     const void* context_;
     RecSummary summary_;  // the calling thread's
+    // The ring, once slow reads call for it (Linux); a warm reader thread
+    // may run beside it.
+    std::unique_ptr<RingReads, RingReadsDeleter> ring_;
 
     // Calling thread only.
     int named_count_ = 0;  // published entries

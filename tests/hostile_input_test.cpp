@@ -5,14 +5,20 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -141,6 +147,71 @@ TEST_F(HostileFolder, LinksLoopsAndSpecialFilesAreLeftOut) {
         return pass(sink) && sink.names() == Names{"good.rec", "link.rec"} ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "1: wrong rows; -2: the pass hung";
+}
+
+// A FIFO that a writer holds open, with bytes waiting and without: whoever
+// reads, one at a time, threads or the ring, must neither take those bytes
+// nor wait for more.
+TEST_F(HostileFolder, AFifoWithAWriterIsNeitherReadNorWaitedOn) {
+    write_file("rec/good.rec", single_player(finishing_at(12)));
+    ASSERT_EQ(mkfifo("rec/full.rec", 0600), 0);
+    ASSERT_EQ(mkfifo("rec/idle.rec", 0600), 0);
+    const int full = ::open("rec/full.rec", O_RDWR | O_NONBLOCK);
+    const int idle = ::open("rec/idle.rec", O_RDWR | O_NONBLOCK);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(idle, 0);
+    const std::string waiting = "bytes for someone else";
+    ASSERT_EQ(::write(full, waiting.data(), waiting.size()), static_cast<ssize_t>(waiting.size()));
+    for (const PassReaders readers : {PassReaders{0, 0}, PassReaders{2, 0}, PassReaders{0, 0, 8},
+                                      PassReaders{2, 0, 8}, default_pass_readers}) {
+        SCOPED_TRACE(std::to_string(readers.threads) + " threads, " + std::to_string(readers.ring_reads) +
+                     " in the ring");
+        const int status = in_child([readers] {
+            RecordingSink sink;
+            TextReport report;
+            run_listing_pass(ListOptions{}, sink, report, readers);
+            return sink.names() == Names{"good.rec"} ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << "1: wrong rows; -2: the pass hung";
+    }
+    char back[64] = {};
+    EXPECT_EQ(::read(full, back, sizeof back), static_cast<ssize_t>(waiting.size()));
+    EXPECT_EQ(std::string(back), waiting);
+    ::close(full);
+    ::close(idle);
+}
+
+// Where the kernel refuses io_uring (a sandbox's filter, a setting), the
+// pass reads with threads and lists the same rows.
+TEST_F(HostileFolder, AKernelThatRefusesTheRingGetsTheSameRows) {
+    char name[32];
+    for (int i = 0; i < 40; ++i) {
+        std::snprintf(name, sizeof name, "rec/%02d.rec", i);
+        if (i % 5 == 0)
+            fs::create_directory(name);
+        else
+            write_file(name, i % 3 ? single_player(finishing_at(i)) : two_player(finishing_at(i), finishing_at(2)));
+    }
+    const int status = in_child([] {
+        RecordingSink expected, got;
+        TextReport report;
+        run_listing_pass(ListOptions{}, expected, report, PassReaders{0, 0});
+        // io_uring_setup fails with EPERM from here on.
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_io_uring_setup, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{sizeof filter / sizeof filter[0], filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 2;
+        char params[120] = {};
+        if (syscall(__NR_io_uring_setup, 8, params) != -1 || errno != EPERM) return 3;
+        run_listing_pass(ListOptions{}, got, report, PassReaders{2, 0, 8});
+        return got.rows == expected.rows && got.rows.size() == 32 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << "1: other rows; 2: no filter; 3: the filter let io_uring through";
 }
 
 TEST_F(HostileFolder, NamesThatAreNotUtf8KeepTheirBytes) {

@@ -31,7 +31,9 @@
 namespace fs = std::filesystem;
 
 // Beside PassReaders, for GoogleTest to find.
-void PrintTo(const PassReaders& r, std::ostream* os) { *os << r.threads << " threads"; }
+void PrintTo(const PassReaders& r, std::ostream* os) {
+    *os << r.threads << " threads, " << r.ring_reads << " in the ring";
+}
 
 namespace {
 
@@ -59,15 +61,17 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
     return {sink.rows, read_file("stat.txt")};
 }
 
-// One at a time, and with reader threads started at once.
+// One at a time, and with reader threads or the ring started at once (the
+// ring's cases read with threads where the kernel refuses it).
 constexpr PassReaders one_at_a_time{0, 0};
-const PassReaders with_threads[] = {{1, 0}, {3, 0}, {32, 0}, default_pass_readers};
+const PassReaders with_help[] = {{1, 0}, {3, 0}, {32, 0}, {0, 0, 1}, {0, 0, 8}, {4, 0, 128},
+                                 default_pass_readers};
 
 class SameAsOneAtATime : public ::testing::Test {
 protected:
     SameAsOneAtATime() : cwd_(dir_.path()) { fs::create_directory("rec"); }
 
-    // Every filter and both time formats, each with every thread count.
+    // Every filter and both time formats, each with all the help above.
     void expect_same_passes() {
         const struct {
             FilterMode filter;
@@ -84,7 +88,7 @@ protected:
                 std::snprintf(options.external_name, sizeof options.external_name, "%s", f.external);
                 options.three_digits = three_digits;
                 const PassResult expected = pass_with(one_at_a_time, options);
-                for (const PassReaders& readers : with_threads) {
+                for (const PassReaders& readers : with_help) {
                     SCOPED_TRACE(::testing::PrintToString(readers));
                     EXPECT_EQ(pass_with(readers, options), expected)
                         << "filter " << static_cast<int>(f.filter) << (three_digits ? ", 3 digits" : "");
@@ -288,9 +292,11 @@ TEST_P(ChangedDuringThePass, FilesChurnedThroughManyPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ChangedDuringThePass,
-                         ::testing::Values(PassReaders{0, 0}, PassReaders{4, 0}, PassReaders{32, 0}),
+                         ::testing::Values(PassReaders{0, 0}, PassReaders{4, 0}, PassReaders{32, 0},
+                                           PassReaders{0, 0, 8}, PassReaders{0, 0, 128}),
                          [](const ::testing::TestParamInfo<PassReaders>& info) {
-                             return std::to_string(info.param.threads) + "Threads";
+                             return std::to_string(info.param.threads) + "Threads" +
+                                    std::to_string(info.param.ring_reads) + "InTheRing";
                          });
 #endif
 

@@ -1,0 +1,28 @@
+// listing: a pass's reads kept in flight through io_uring (Linux), by the
+// calling thread alone. A file takes several reads, each chosen by the bytes
+// before it, so the reader runs again from the start over the bytes read so
+// far until it asks for none that it lacks; a run costs little beside a read.
+#pragma once
+
+#include <memory>
+
+#include "listing/read_ahead.h"
+
+using RingPtr = std::unique_ptr<RingReads, RingReadsDeleter>;
+
+// A ring that keeps up to in_flight entries of slots (a window of window
+// slots) in flight, read with read and summary; null where io_uring is
+// missing or the kernel refuses it.
+RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, const void* context,
+                   RecSummary& summary);
+
+// Room for one more entry.
+bool ring_has_room(const RingReads& ring);
+// Entries in flight.
+bool ring_busy(const RingReads& ring);
+// Starts reading entry, which is named and claimed for the ring.
+void ring_read(RingReads& ring, int entry);
+// Waits for the ring to finish something and handles all it has finished
+// (the slot's done is its entry + 1). Where the ring stops working, its
+// entries are read by the calling thread and it takes no more.
+void ring_turn(RingReads& ring);
