@@ -205,10 +205,11 @@ void BM_PassOverFloor(benchmark::State& state) {
 }
 
 // Cold: the files evicted before each run, floor and pass taken turn about;
-// cold_pass_over_floor is the median of each iteration's ratio. The argument
-// is the number of reader threads, to choose it by.
+// cold_pass_over_floor is the median of each iteration's ratio. The arguments
+// are the number of reader threads and of reads in the ring, to choose them by.
 void BM_ColdPassOverFloor(benchmark::State& state) {
-    const PassReaders readers{static_cast<int>(state.range(0)), default_pass_readers.slow_read_us};
+    const PassReaders readers{static_cast<int>(state.range(0)), default_pass_readers.slow_read_us,
+                              static_cast<int>(state.range(1))};
     const std::vector<FloorFile> list = floor_files(pass_files);
     using clock = std::chrono::steady_clock;
     std::vector<double> ratios;
@@ -234,9 +235,10 @@ void BM_ColdPassOverFloor(benchmark::State& state) {
 }
 
 // Warm, as BM_PassOverFloor, with the median of the ratios; by number of
-// reader threads and files, and slow_us 0 to start the threads at once.
+// reader threads, files, slow_us (0 starts the help at once) and reads in the ring.
 void BM_WarmPassOverFloor(benchmark::State& state) {
-    const PassReaders readers{static_cast<int>(state.range(0)), static_cast<int>(state.range(2))};
+    const PassReaders readers{static_cast<int>(state.range(0)), static_cast<int>(state.range(2)),
+                              static_cast<int>(state.range(3))};
     const int files = static_cast<int>(state.range(1));
     const std::vector<FloorFile> list = floor_files(files);
     using clock = std::chrono::steady_clock;
@@ -253,16 +255,19 @@ void BM_WarmPassOverFloor(benchmark::State& state) {
 }
 
 // Heap held by a pass: peak above what was live before it, and allocations
-// per file. Run over 1,000 and 10,000 files to show what grows with the count.
+// per file. Run over 1,000 and 10,000 files to show what grows with the count;
+// at_once 1 starts the ring (or the threads) at once, as slow reads would.
 void BM_PassHeap(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
+    PassReaders readers = default_pass_readers;
+    if (state.range(1)) readers.slow_read_us = 0;
     std::size_t peak = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {
         const std::size_t before = heap::live;
         const std::size_t allocations_before = heap::allocations;
         heap::peak = before;  // the pass's threads are all joined between passes
-        run_pass(files);
+        run_pass(files, readers);
         peak = heap::peak - before;
         allocations = heap::allocations - allocations_before;
     }
@@ -317,12 +322,19 @@ BENCHMARK(BM_ReadLarge);
 BENCHMARK(BM_Floor)->Arg(pass_files)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass)->Arg(pass_files)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverFloor)->Arg(pass_files)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColdPassOverFloor)->ArgName("threads")->Arg(default_pass_readers.threads)
+// The default; threads alone, as where the kernel refuses the ring; and for
+// the warm passes one file at a time.
+BENCHMARK(BM_ColdPassOverFloor)->ArgNames({"threads", "ring"})
+    ->Args({default_pass_readers.threads, default_pass_readers.ring_reads})
+    ->Args({default_pass_readers.threads, 0})
     ->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarmPassOverFloor)->ArgNames({"threads", "files", "slow_us"})
-    ->ArgsProduct({{0, default_pass_readers.threads}, {10, 100, 10000}, {default_pass_readers.slow_read_us}})
+BENCHMARK(BM_WarmPassOverFloor)->ArgNames({"threads", "files", "slow_us", "ring"})
+    ->ArgsProduct({{default_pass_readers.threads}, {10, 100, 10000}, {default_pass_readers.slow_read_us},
+                   {0, default_pass_readers.ring_reads}})
+    ->ArgsProduct({{0}, {10, 100, 10000}, {default_pass_readers.slow_read_us}, {0}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PassHeap)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassHeap)->ArgNames({"files", "at_once"})->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -336,9 +348,20 @@ int main(int argc, char** argv) {
             // file at a time: what the default was chosen by.
             for (int threads : {0, 1, 2, 4, 8, 16, 32, 64}) {
                 benchmark::RegisterBenchmark("BM_ColdThreads", BM_ColdPassOverFloor)
-                    ->ArgName("threads")->Arg(threads)->Iterations(3)->Unit(benchmark::kMillisecond);
+                    ->ArgNames({"threads", "ring"})->Args({threads, 0})->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark("BM_WarmThreads", BM_WarmPassOverFloor)
-                    ->ArgNames({"threads", "files", "slow_us"})->Args({threads, pass_files, 0})
+                    ->ArgNames({"threads", "files", "slow_us", "ring"})->Args({threads, pass_files, 0, 0})
+                    ->Unit(benchmark::kMillisecond);
+            }
+        } else if (std::strcmp(argv[i], "--choose-ring") == 0) {
+            // The same by number of reads in the ring.
+            for (int ring : {8, 16, 32, 64, 128, 256, 512}) {
+                benchmark::RegisterBenchmark("BM_ColdRing", BM_ColdPassOverFloor)
+                    ->ArgNames({"threads", "ring"})->Args({0, ring})->Iterations(3)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark("BM_WarmRing", BM_WarmPassOverFloor)
+                    ->ArgNames({"threads", "files", "slow_us", "ring"})->Args({0, pass_files, 0, ring})
                     ->Unit(benchmark::kMillisecond);
             }
         } else {
