@@ -189,6 +189,12 @@ struct RingReads {
             return finish(lane_index, false);
         }
         case Stage::reading: {
+            // Where the file system cannot read a non-blocking file without
+            // waiting, the ring says so rather than wait: positional reads wait.
+            if (res == -EAGAIN || res == -EINTR) {
+                read_here(lane.entry);
+                return finish(lane_index, false);
+            }
             Replay::Read& w = lane.replay.wanted();
             if (res < 0) {
                 w.got = -1;
