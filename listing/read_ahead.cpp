@@ -87,11 +87,15 @@ bool ReadAhead::wait_named(int entry) {
     return named_.load(std::memory_order_relaxed) > entry;
 }
 
+void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot) {
+    RecFile file;
+    file.open(slot.path);
+    read(context, summary, file, slot);
+}
+
 void ReadAhead::read(RecSummary& summary, int entry) {
     EntrySlot& slot = slot_of(entry);
-    RecFile file;
-    file.open(slot.path);  // where it fails, so do the reads
-    read_(context_, summary, file, slot);
+    read_from_path(read_, context_, summary, slot);
     // Sequentially consistent with caller_waiting_: either the calling thread
     // sees this entry done or this thread sees it waiting.
     slot.done.store(entry + 1);

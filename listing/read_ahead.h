@@ -1,8 +1,8 @@
 // listing: the pass's reads in flight. A bounded window of entry slots: the
 // calling thread names entries into free slots in enumeration order, reader
 // threads, the ring (ring_reads.h) and the calling thread while it waits read
-// them in any order, and the calling thread takes them back in order. Memory is the window's, however
-// many entries the pass has.
+// them in any order, and the calling thread takes them back in order. Memory
+// is the window's, however many entries the pass has.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,10 @@ struct EntrySlot {
 // Reads the entry named in slot from file (opened from slot.path) with
 // summary, which belongs to the thread that calls it.
 using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
+
+// read over the slot's file opened by path, with positional reads; where it
+// cannot be opened, so do the reads fail.
+void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot);
 
 struct RingReads;
 struct RingReadsDeleter {

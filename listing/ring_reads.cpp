@@ -39,8 +39,10 @@ public:
         missing_ = false;
     }
     void clear() {
-        for (std::size_t i = 0; i < reads_.size(); ++i)
-            if (i >= kept_reads || reads_[i].bytes.capacity() > kept_buffer) reads_[i].bytes = std::vector<unsigned char>();
+        for (std::size_t i = 0; i < reads_.size(); ++i) {
+            std::vector<unsigned char>& bytes = reads_[i].bytes;
+            if (i >= kept_reads || bytes.capacity() > kept_buffer) bytes = std::vector<unsigned char>();
+        }
         count_ = 0;
         rewind();
     }
@@ -231,12 +233,7 @@ struct RingReads {
     }
 
     // The entry read by the calling thread with positional reads.
-    void read_here(int entry) {
-        EntrySlot& slot = slot_of(entry);
-        RecFile file;
-        file.open(slot.path);
-        read(context, summary, file, slot);
-    }
+    void read_here(int entry) { read_from_path(read, context, summary, slot_of(entry)); }
 
     // The ring has stopped: the calling thread reads what it held. Requests
     // still in the kernel keep their lanes; no entry is given them again.
