@@ -89,12 +89,19 @@ struct Reader {
     }
 };
 
+// "#N". Appended, not "#" + ...: gcc 12 warns wrongly (-Wrestrict) about that at -O3.
+std::string number_text(int number) {
+    std::string text = "#";
+    text += std::to_string(number);
+    return text;
+}
+
 // The predefined classes that a template names by atom.
 std::string class_of(const NameOrNumber& c) {
     if (c.number < 0) return c.text;
     static const char* const atoms[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
     if (c.number >= 0x80 && c.number <= 0x85) return atoms[c.number - 0x80];
-    return "#" + std::to_string(c.number);
+    return number_text(c.number);
 }
 
 // The extended layout has a help id, the extended style and the style; the
@@ -119,7 +126,7 @@ void read_rect(Reader& r, Template& t) {
     t.cy = r.coordinate();
 }
 
-std::string text_of(const NameOrNumber& t) { return t.number < 0 ? t.text : "#" + std::to_string(t.number); }
+std::string text_of(const NameOrNumber& t) { return t.number < 0 ? t.text : number_text(t.number); }
 
 } // namespace
 
