@@ -301,7 +301,7 @@ std::string single_file(const char* name, const Bytes& bytes) {
 
 // A typical run: one player, a minute of play, a hundred and twenty events.
 void BM_ReadTypical(benchmark::State& state) {
-    RecordSpec r;
+    RecordPlan r;
     r.frame_count = 1800;
     r.events = run_events(120, 26.2, true);
     read_one(state, single_file("typical.rec", single_player(r)));
@@ -309,7 +309,7 @@ void BM_ReadTypical(benchmark::State& state) {
 
 // A large one: two players, the longest runs, thousands of events each.
 void BM_ReadLarge(benchmark::State& state) {
-    RecordSpec r;
+    RecordPlan r;
     r.frame_count = 30000;
     r.events = run_events(6000, 436.8, true);
     read_one(state, single_file("large.rec", two_player(r, r)));

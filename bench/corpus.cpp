@@ -23,8 +23,8 @@ struct Random {
     bool chance(int percent) { return between(1, 100) <= percent; }
 };
 
-RecordSpec random_record(Random& r, const std::string& level_name) {
-    RecordSpec record;
+RecordPlan random_record(Random& r, const std::string& level_name) {
+    RecordPlan record;
     record.frame_count = r.chance(90) ? r.between(300, 3600) : r.between(3601, 30000);
     record.level_name = level_name;
     // About 30 frames a second, 0.4368 rec units a second.
@@ -73,10 +73,10 @@ bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
             std::snprintf(level, sizeof level, "QWQUU0%02d.LEV", r.between(1, 55));
         else
             std::snprintf(level, sizeof level, "LEV%05d.LEV", r.between(0, 99999));
-        RecordSpec first = random_record(r, level);
+        RecordPlan first = random_record(r, level);
         Bytes bytes;
         if (r.chance(15)) {
-            RecordSpec second = random_record(r, level);
+            RecordPlan second = random_record(r, level);
             second.frame_count = first.frame_count;  // both players share the frames
             bytes = two_player(first, second);
         } else {

@@ -12,8 +12,8 @@
 
 namespace {
 
-RecordSpec play(const std::string& level, int frames, std::vector<RecEvent> events) {
-    RecordSpec r;
+RecordPlan play(const std::string& level, int frames, std::vector<RecEvent> events) {
+    RecordPlan r;
     r.level_name = level;
     r.frame_count = frames;
     r.events = std::move(events);
@@ -23,12 +23,12 @@ RecordSpec play(const std::string& level, int frames, std::vector<RecEvent> even
 std::vector<Bytes> rec_seeds() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    RecordSpec no_nul = play("ABCDEFGHIJKLMNOP", 0, {event(12)});
-    RecordSpec huge_count = play("Foo.lev", 0, {event(1)});
+    RecordPlan no_nul = play("ABCDEFGHIJKLMNOP", 0, {event(12)});
+    RecordPlan huge_count = play("Foo.lev", 0, {event(1)});
     huge_count.declared_event_count = 1 << 20;
-    RecordSpec first_of_two = play("QWQUU001.LEV", 1, {event(5)});
+    RecordPlan first_of_two = play("QWQUU001.LEV", 1, {event(5)});
     first_of_two.multi = 1;
-    RecordSpec second_single = play("QWQUU002.LEV", 1, {event(12)});
+    RecordPlan second_single = play("QWQUU002.LEV", 1, {event(12)});
     return {
         single_player(play("QWQUU001.LEV", 0, {})),
         single_player(play("QWQUU001.LEV", 3, run_events(6, 12.0, true))),

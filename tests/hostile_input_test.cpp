@@ -43,8 +43,8 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-RecordSpec finishing_at(double time, const std::string& level = "Odd.lev") {
-    RecordSpec r;
+RecordPlan finishing_at(double time, const std::string& level = "Odd.lev") {
+    RecordPlan r;
     r.level_name = level;
     r.events = {event(1, 1), event(time)};
     return r;
@@ -349,7 +349,7 @@ TEST_F(HostileFolder, HugeEventCountsInTinyFilesAllocateLittle) {
     Names paths;
     for (std::int32_t count : {INT_MAX, 1 << 30, 65536}) {
         for (bool two : {false, true}) {
-            RecordSpec hostile = finishing_at(12);
+            RecordPlan hostile = finishing_at(12);
             hostile.declared_event_count = count;
             const std::string path = "rec/" + std::to_string(count) + (two ? "m" : "s") + ".rec";
             write_file(path, two ? two_player(finishing_at(12), hostile) : single_player(hostile));

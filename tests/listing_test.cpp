@@ -18,8 +18,8 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-RecordSpec on_level(const std::string& level, double finish = 12) {
-    RecordSpec r;
+RecordPlan on_level(const std::string& level, double finish = 12) {
+    RecordPlan r;
     r.level_name = level;
     r.events = {event(finish)};
     return r;

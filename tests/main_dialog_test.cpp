@@ -466,7 +466,7 @@ TEST_F(MainDialog, ControlsSitAtTheirTemplateRectangles) {
 }
 
 TEST_F(MainDialog, NamesThatAreNotUtf8ShowAsLatin1) {
-    RecordSpec record;
+    RecordPlan record;
     record.level_name = "Caf\xe9.lev";
     record.frame_count = 10;
     record.events = run_events(3, 5.0, true);

@@ -37,8 +37,8 @@ void PrintTo(const PassReaders& r, std::ostream* os) {
 
 namespace {
 
-RecordSpec finishing_at(double time, const std::string& level = "QWQUU004.LEV", int events = 3) {
-    RecordSpec r;
+RecordPlan finishing_at(double time, const std::string& level = "QWQUU004.LEV", int events = 3) {
+    RecordPlan r;
     r.level_name = level;
     r.frame_count = 40;
     r.events = run_events(events, time, true);
@@ -132,7 +132,7 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
     write_file("rec/locked.rec", single_player(finishing_at(12)));
     fs::permissions("rec/locked.rec", fs::perms::none);  // read all the same by root
     for (std::int32_t count : {INT_MAX, 1 << 30, -1}) {
-        RecordSpec hostile = finishing_at(12);
+        RecordPlan hostile = finishing_at(12);
         hostile.declared_event_count = count;
         write_file("rec/count" + std::to_string(count) + ".rec", two_player(finishing_at(3), hostile));
     }

@@ -31,8 +31,8 @@ const Rows expected_rows = {
     {"e.rec", "ABCDEFGHIJKLMN", "s", "0:27.472"},
 };
 
-RecordSpec on_level(const std::string& level, double finish, bool finished = true) {
-    RecordSpec r;
+RecordPlan on_level(const std::string& level, double finish, bool finished = true) {
+    RecordPlan r;
     r.level_name = level;
     r.events = run_events(4, finish, finished);
     return r;

@@ -22,7 +22,7 @@ void put_f64(Bytes& out, double v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
 }
 
-void put_record(Bytes& out, const RecordSpec& r) {
+void put_record(Bytes& out, const RecordPlan& r) {
     put_i32(out, r.frame_count);
     put_i32(out, r.version);
     put_i32(out, r.multi);
@@ -46,18 +46,18 @@ void put_record(Bytes& out, const RecordSpec& r) {
 
 } // namespace
 
-Bytes rec_bytes(const std::vector<RecordSpec>& records) {
+Bytes rec_bytes(const std::vector<RecordPlan>& records) {
     Bytes out;
-    for (const RecordSpec& r : records) put_record(out, r);
+    for (const RecordPlan& r : records) put_record(out, r);
     return out;
 }
 
-Bytes single_player(RecordSpec record) {
+Bytes single_player(RecordPlan record) {
     record.multi = 0;
     return rec_bytes({record});
 }
 
-Bytes two_player(RecordSpec first, RecordSpec second) {
+Bytes two_player(RecordPlan first, RecordPlan second) {
     first.multi = 1;
     second.multi = 1;
     return rec_bytes({first, second});

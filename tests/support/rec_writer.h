@@ -9,7 +9,8 @@
 
 #include "recfile/rec_summary.h"
 
-struct RecordSpec {
+// One record of a rec file as the writer lays it out; each field can be made wrong.
+struct RecordPlan {
     std::int32_t frame_count = 0;
     std::int32_t version = rec_version;
     std::int32_t multi = 0;
@@ -22,11 +23,11 @@ struct RecordSpec {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes rec_bytes(const std::vector<RecordSpec>& records);
+Bytes rec_bytes(const std::vector<RecordPlan>& records);
 
 // A one-player and a two-player file, records' multi set to match.
-Bytes single_player(RecordSpec record);
-Bytes two_player(RecordSpec first, RecordSpec second);
+Bytes single_player(RecordPlan record);
+Bytes two_player(RecordPlan first, RecordPlan second);
 
 RecEvent event(double time, std::int16_t kind = 0, std::int16_t extra_lo = 0,
                std::int16_t extra_hi = 0);

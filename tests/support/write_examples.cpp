@@ -7,8 +7,8 @@
 
 namespace {
 
-RecordSpec play(const std::string& level, int frames, int events, double finish, bool finished) {
-    RecordSpec r;
+RecordPlan play(const std::string& level, int frames, int events, double finish, bool finished) {
+    RecordPlan r;
     r.level_name = level;
     r.frame_count = frames;
     r.events = run_events(events, finish, finished);
