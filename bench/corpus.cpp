@@ -24,13 +24,12 @@ struct Random {
 };
 
 RecordPlan random_record(Random& r, const std::string& level_name) {
-    RecordPlan record;
-    record.frame_count = r.chance(90) ? r.between(300, 3600) : r.between(3601, 30000);
-    record.level_name = level_name;
+    const std::int32_t frames = r.chance(90) ? r.between(300, 3600) : r.between(3601, 30000);
+    // In the order gcc drew them as call arguments, so that the corpus stays as it was.
+    const bool finished = r.chance(85);
+    const int events = r.between(10, 400);
     // About 30 frames a second, 0.4368 rec units a second.
-    const double finish = record.frame_count / 30.0 * 0.4368;
-    record.events = run_events(r.between(10, 400), finish, r.chance(85));
-    return record;
+    return play(level_name, frames, events, frames / 30.0 * 0.4368, finished);
 }
 
 std::string stamp_text(const CorpusOptions& o) {

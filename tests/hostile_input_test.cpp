@@ -43,13 +43,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-RecordPlan finishing_at(double time, const std::string& level = "Odd.lev") {
-    RecordPlan r;
-    r.level_name = level;
-    r.events = {event(1, 1), event(time)};
-    return r;
-}
-
 constexpr int child_hung = -2;
 
 // Runs fn in a child process and gives its exit status (97 when fn threw),

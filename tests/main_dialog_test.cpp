@@ -466,11 +466,7 @@ TEST_F(MainDialog, ControlsSitAtTheirTemplateRectangles) {
 }
 
 TEST_F(MainDialog, NamesThatAreNotUtf8ShowAsLatin1) {
-    RecordPlan record;
-    record.level_name = "Caf\xe9.lev";
-    record.frame_count = 10;
-    record.events = run_events(3, 5.0, true);
-    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(), single_player(record));
+    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(), single_player(play("Caf\xe9.lev", 10, 3, 5.0)));
     open([&](HWND dialog) {
         const Rows r = rows(dialog);
         ASSERT_EQ(r.size(), sample_rows.size() + 1);

@@ -38,13 +38,6 @@ ReadResult read_bytes(const Bytes& bytes, bool three_digits = false) {
     return read_path(summary, dir / "a.rec", three_digits);
 }
 
-RecordPlan record(std::vector<RecEvent> events, std::string level = "QWQUU001.LEV") {
-    RecordPlan r;
-    r.level_name = std::move(level);
-    r.events = std::move(events);
-    return r;
-}
-
 RecordPlan with(RecordPlan r, void (*change)(RecordPlan&)) {
     change(r);
     return r;

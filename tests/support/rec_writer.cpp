@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,26 @@ std::vector<RecEvent> run_events(int count, double finish_time, bool finished) {
     }
     events.push_back(finished ? event(finish_time) : event(finish_time, 7));
     return events;
+}
+
+RecordPlan record(std::vector<RecEvent> events, std::string level, std::int32_t frames) {
+    RecordPlan r;
+    r.frame_count = frames;
+    r.level_name = std::move(level);
+    r.events = std::move(events);
+    return r;
+}
+
+RecordPlan play(std::string level, std::int32_t frames, int events, double finish, bool finished) {
+    return record(run_events(events, finish, finished), std::move(level), frames);
+}
+
+RecordPlan on_level(std::string level, double finish, bool finished) {
+    return play(std::move(level), 0, 4, finish, finished);
+}
+
+RecordPlan finishing_at(double time, std::string level, int events) {
+    return play(std::move(level), 40, events, time);
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {

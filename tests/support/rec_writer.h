@@ -36,6 +36,22 @@ RecEvent event(double time, std::int16_t kind = 0, std::int16_t extra_lo = 0,
 // otherwise its last event has a kind that is no finish.
 std::vector<RecEvent> run_events(int count, double finish_time, bool finished);
 
+// Plans for the records most tests want, named by what matters to them.
+
+// Exactly these events on level, after frames frames of play.
+RecordPlan record(std::vector<RecEvent> events, std::string level = "QWQUU001.LEV", std::int32_t frames = 0);
+
+// A run of events as run_events plays it, on level, after frames frames.
+RecordPlan play(std::string level, std::int32_t frames, int events, double finish, bool finished = true);
+
+// A short run on level that finishes at finish, or stops there unfinished:
+// for tests about the row that a level and a time make.
+RecordPlan on_level(std::string level, double finish = 12, bool finished = true);
+
+// A finished run with frame data before its events, on an external level
+// unless one is given: for tests about anything but the level.
+RecordPlan finishing_at(double time, std::string level = "Odd.lev", int events = 3);
+
 void write_file(const std::string& path, const Bytes& bytes);
 
 // The time text the reader writes for a finish at t.
