@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -67,16 +68,15 @@ int in_child(const std::function<int()>& fn, bool drop_root = false) {
         _exit(status);
     }
     if (pid < 0) return -1;
+    // The child's pidfd turns readable when it ends; the two minutes are only a safety net.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd wait_for_end{ended, POLLIN, 0};
+    const bool hung = ended >= 0 && poll(&wait_for_end, 1, 2 * 60 * 1000) == 0;
+    if (hung) kill(pid, SIGKILL);
+    if (ended >= 0) close(ended);
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return child_hung;
-        }
-        usleep(10000);
-    }
+    waitpid(pid, &status, 0);
+    if (hung) return child_hung;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
