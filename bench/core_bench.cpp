@@ -301,17 +301,12 @@ std::string single_file(const char* name, const Bytes& bytes) {
 
 // A typical run: one player, a minute of play, a hundred and twenty events.
 void BM_ReadTypical(benchmark::State& state) {
-    RecordSpec r;
-    r.frame_count = 1800;
-    r.events = run_events(120, 26.2, true);
-    read_one(state, single_file("typical.rec", single_player(r)));
+    read_one(state, single_file("typical.rec", single_player(play("QWQUU001.LEV", 1800, 120, 26.2))));
 }
 
 // A large one: two players, the longest runs, thousands of events each.
 void BM_ReadLarge(benchmark::State& state) {
-    RecordSpec r;
-    r.frame_count = 30000;
-    r.events = run_events(6000, 436.8, true);
+    const RecordPlan r = play("QWQUU001.LEV", 30000, 6000, 436.8);
     read_one(state, single_file("large.rec", two_player(r, r)));
 }
 

@@ -23,14 +23,13 @@ struct Random {
     bool chance(int percent) { return between(1, 100) <= percent; }
 };
 
-RecordSpec random_record(Random& r, const std::string& level_name) {
-    RecordSpec record;
-    record.frame_count = r.chance(90) ? r.between(300, 3600) : r.between(3601, 30000);
-    record.level_name = level_name;
+RecordPlan random_record(Random& r, const std::string& level_name) {
+    const std::int32_t frames = r.chance(90) ? r.between(300, 3600) : r.between(3601, 30000);
+    // In the order gcc drew them as call arguments, so that the corpus stays as it was.
+    const bool finished = r.chance(85);
+    const int events = r.between(10, 400);
     // About 30 frames a second, 0.4368 rec units a second.
-    const double finish = record.frame_count / 30.0 * 0.4368;
-    record.events = run_events(r.between(10, 400), finish, r.chance(85));
-    return record;
+    return play(level_name, frames, events, frames / 30.0 * 0.4368, finished);
 }
 
 std::string stamp_text(const CorpusOptions& o) {
@@ -73,10 +72,10 @@ bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
             std::snprintf(level, sizeof level, "QWQUU0%02d.LEV", r.between(1, 55));
         else
             std::snprintf(level, sizeof level, "LEV%05d.LEV", r.between(0, 99999));
-        RecordSpec first = random_record(r, level);
+        RecordPlan first = random_record(r, level);
         Bytes bytes;
         if (r.chance(15)) {
-            RecordSpec second = random_record(r, level);
+            RecordPlan second = random_record(r, level);
             second.frame_count = first.frame_count;  // both players share the frames
             bytes = two_player(first, second);
         } else {

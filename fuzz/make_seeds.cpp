@@ -12,41 +12,32 @@
 
 namespace {
 
-RecordSpec play(const std::string& level, int frames, std::vector<RecEvent> events) {
-    RecordSpec r;
-    r.level_name = level;
-    r.frame_count = frames;
-    r.events = std::move(events);
-    return r;
-}
-
 std::vector<Bytes> rec_seeds() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    RecordSpec no_nul = play("ABCDEFGHIJKLMNOP", 0, {event(12)});
-    RecordSpec huge_count = play("Foo.lev", 0, {event(1)});
+    RecordPlan no_nul = record({event(12)}, "ABCDEFGHIJKLMNOP");
+    RecordPlan huge_count = record({event(1)}, "Foo.lev");
     huge_count.declared_event_count = 1 << 20;
-    RecordSpec first_of_two = play("QWQUU001.LEV", 1, {event(5)});
+    RecordPlan first_of_two = record({event(5)}, "QWQUU001.LEV", 1);
     first_of_two.multi = 1;
-    RecordSpec second_single = play("QWQUU002.LEV", 1, {event(12)});
+    RecordPlan second_single = record({event(12)}, "QWQUU002.LEV", 1);
     return {
-        single_player(play("QWQUU001.LEV", 0, {})),
-        single_player(play("QWQUU001.LEV", 3, run_events(6, 12.0, true))),
-        single_player(play("Forest.lev", 2, run_events(5, 30.0, false))),
+        single_player(record({}, "QWQUU001.LEV")),
+        single_player(play("QWQUU001.LEV", 3, 6, 12.0)),
+        single_player(play("Forest.lev", 2, 5, 30.0, false)),
         // The kind-4 walk: a kind 4 and the event before it are passed over.
-        single_player(play("QWQUU00:.LEV", 0, {event(12), event(12), event(12, 4), event(12, 1)})),
-        two_player(play("QWQUU007.LEV", 2, run_events(4, 26.208, true)),
-                   play("QWQUU007.LEV", 2, run_events(3, 21.5, true))),
-        two_player(play("Duel.lev", 1, {event(nan)}), play("Duel.lev", 1, {event(nan)})),
-        single_player(play("Odd.lev", 0, {event(inf), event(-0.0)})),
-        single_player(play("Odd.lev", 0, {event(1e300)})),
-        single_player(play("Odd.lev", 0, {event(-1)})),
+        single_player(record({event(12), event(12), event(12, 4), event(12, 1)}, "QWQUU00:.LEV")),
+        two_player(play("QWQUU007.LEV", 2, 4, 26.208), play("QWQUU007.LEV", 2, 3, 21.5)),
+        two_player(record({event(nan)}, "Duel.lev", 1), record({event(nan)}, "Duel.lev", 1)),
+        single_player(record({event(inf), event(-0.0)}, "Odd.lev")),
+        single_player(record({event(1e300)}, "Odd.lev")),
+        single_player(record({event(-1)}, "Odd.lev")),
         single_player(no_nul),
         single_player(huge_count),
         // The second record's multi of 0 makes the file single-player.
         rec_bytes({first_of_two, second_single}),
         // Past the reader's first 4096 events, so that its array grows in steps.
-        single_player(play("Long.lev", 0, run_events(5000, 300.0, true))),
+        single_player(play("Long.lev", 0, 5000, 300.0)),
     };
 }
 

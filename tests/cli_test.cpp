@@ -39,13 +39,6 @@ CliRun cli(const TempDir& dir, const std::string& args, const std::string& progr
     return run;
 }
 
-RecordSpec on_level(const std::string& level, double finish, bool finished = true) {
-    RecordSpec r;
-    r.level_name = level;
-    r.events = run_events(4, finish, finished);
-    return r;
-}
-
 class Cli : public ::testing::Test {
 protected:
     Cli() {

@@ -47,13 +47,13 @@ TEST(DialogProcess, EscInTheWindowEndsTheProgramWithStatusZero) {
     fs::copy(CLOCKR_EXAMPLES "/rec", dir.path() / "rec");
     // Every wait is bounded: finding the window, the program's end, the whole run.
     const std::string script =
-        "'" CLOCKR_DIALOG "' & pid=$!\n"
+        "timeout 120 '" CLOCKR_DIALOG "' & pid=$!\n"
         "win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvo clockr$' | head -n 1)\n"
         "[ -n \"$win\" ] || { kill $pid; echo no-window > status; exit 0; }\n"
         "xdotool mousemove 1 1 windowfocus \"$win\" key Escape\n"
-        "for i in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-        "kill -0 $pid 2>/dev/null && { kill $pid; echo still-running > status; exit 0; }\n"
-        "wait $pid; echo $? > status\n";
+        "wait $pid; code=$?\n"
+        "[ $code = 124 ] && code=still-running\n"
+        "echo $code > status\n";
     std::ofstream(dir.path() / "drive.sh") << script;
     const std::string command = "cd '" + dir.path().string() +
                                 "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 180 xvfb-run -a "

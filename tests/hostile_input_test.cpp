@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -43,13 +44,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-RecordSpec finishing_at(double time, const std::string& level = "Odd.lev") {
-    RecordSpec r;
-    r.level_name = level;
-    r.events = {event(1, 1), event(time)};
-    return r;
-}
-
 constexpr int child_hung = -2;
 
 // Runs fn in a child process and gives its exit status (97 when fn threw),
@@ -74,16 +68,15 @@ int in_child(const std::function<int()>& fn, bool drop_root = false) {
         _exit(status);
     }
     if (pid < 0) return -1;
+    // The child's pidfd turns readable when it ends; the two minutes are only a safety net.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd wait_for_end{ended, POLLIN, 0};
+    const bool hung = ended >= 0 && poll(&wait_for_end, 1, 2 * 60 * 1000) == 0;
+    if (hung) kill(pid, SIGKILL);
+    if (ended >= 0) close(ended);
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return child_hung;
-        }
-        usleep(10000);
-    }
+    waitpid(pid, &status, 0);
+    if (hung) return child_hung;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -349,7 +342,7 @@ TEST_F(HostileFolder, HugeEventCountsInTinyFilesAllocateLittle) {
     Names paths;
     for (std::int32_t count : {INT_MAX, 1 << 30, 65536}) {
         for (bool two : {false, true}) {
-            RecordSpec hostile = finishing_at(12);
+            RecordPlan hostile = finishing_at(12);
             hostile.declared_event_count = count;
             const std::string path = "rec/" + std::to_string(count) + (two ? "m" : "s") + ".rec";
             write_file(path, two ? two_player(finishing_at(12), hostile) : single_player(hostile));

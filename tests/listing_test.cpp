@@ -18,13 +18,6 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-RecordSpec on_level(const std::string& level, double finish = 12) {
-    RecordSpec r;
-    r.level_name = level;
-    r.events = {event(finish)};
-    return r;
-}
-
 ListOptions options_for(const std::string& pattern) {
     ListOptions o;
     std::snprintf(o.pattern, sizeof o.pattern, "%s", pattern.c_str());

@@ -8,7 +8,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <cmath>
 #include <filesystem>
 
@@ -330,21 +329,13 @@ TEST_F(MainDialog, TheRealMessageBoxShowsOverTheFilledListAndOkClosesIt) {
     QString shown;
     Rows behind;
     open([&](HWND dialog) {
-        // Looks for the box every 50 ms for at most 30 s, then presses OK.
-        auto* timer = new QTimer(win32qt::widget_of(dialog));
-        int tries = 0;
-        QObject::connect(timer, &QTimer::timeout, [&, timer] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box) {
-                shown = box->text();
-                behind = rows(dialog);
-                box->button(QMessageBox::Ok)->click();
-            }
-            if (box || ++tries > 600) timer->stop();
+        // Reads the box once it is on the screen, then presses OK.
+        const WhenBoxShown pressing_ok([&](QMessageBox* box) {
+            shown = box->text();
+            behind = rows(dialog);
+            box->button(QMessageBox::Ok)->click();
         });
-        timer->start(50);
         click(dialog, IDC_TXT_OUTPUT);  // returns once the box is closed
-        timer->stop();
     });
     EXPECT_TRUE(shown.startsWith("stat.txt could not be written. ")) << shown.toStdString();
     EXPECT_EQ(behind, sample_rows);
@@ -466,11 +457,7 @@ TEST_F(MainDialog, ControlsSitAtTheirTemplateRectangles) {
 }
 
 TEST_F(MainDialog, NamesThatAreNotUtf8ShowAsLatin1) {
-    RecordSpec record;
-    record.level_name = "Caf\xe9.lev";
-    record.frame_count = 10;
-    record.events = run_events(3, 5.0, true);
-    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(), single_player(record));
+    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(), single_player(play("Caf\xe9.lev", 10, 3, 5.0)));
     open([&](HWND dialog) {
         const Rows r = rows(dialog);
         ASSERT_EQ(r.size(), sample_rows.size() + 1);

@@ -134,7 +134,7 @@ struct Monkey {
         switch (below(7)) {
         case 0:
         case 1: {
-            RecordSpec r;
+            RecordPlan r;
             r.level_name = levels[below(int(std::size(levels)))];
             r.events = run_events(1 + below(6), 0.5 * below(200), chance(70));
             fs::remove_all(name, ignored);

@@ -37,14 +37,6 @@ void PrintTo(const PassReaders& r, std::ostream* os) {
 
 namespace {
 
-RecordSpec finishing_at(double time, const std::string& level = "QWQUU004.LEV", int events = 3) {
-    RecordSpec r;
-    r.level_name = level;
-    r.frame_count = 40;
-    r.events = run_events(events, time, true);
-    return r;
-}
-
 struct PassResult {
     std::vector<RecordedRow> rows;
     std::string stat_txt;
@@ -122,19 +114,20 @@ TEST_F(SameAsOneAtATime, OverThousandsOfMixedEntries) {
 #ifndef _WIN32
 // Links, FIFOs and permissions as Linux has them.
 TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
-    write_file("rec/good.rec", single_player(finishing_at(12)));
+    write_file("rec/good.rec", single_player(finishing_at(12, "QWQUU004.LEV")));
     write_file("rec/two.rec", two_player(finishing_at(5, "Odd.lev"), finishing_at(30, "Odd.lev")));
     write_file("rec/nan.rec", single_player(finishing_at(std::nan(""), "Odd.lev")));
-    write_file("rec/wraps.rec", single_player(finishing_at(9381599.3)));
+    write_file("rec/wraps.rec", single_player(finishing_at(9381599.3, "QWQUU004.LEV")));
     write_file("rec/empty.rec", Bytes{});
     write_file("rec/short.rec", Bytes{131, 0, 0, 0});
     write_file("rec/caf\xe9.rec", single_player(finishing_at(7, "QWQUU00:.LEV")));
-    write_file("rec/locked.rec", single_player(finishing_at(12)));
+    write_file("rec/locked.rec", single_player(finishing_at(12, "QWQUU004.LEV")));
     fs::permissions("rec/locked.rec", fs::perms::none);  // read all the same by root
     for (std::int32_t count : {INT_MAX, 1 << 30, -1}) {
-        RecordSpec hostile = finishing_at(12);
+        RecordPlan hostile = finishing_at(12, "QWQUU004.LEV");
         hostile.declared_event_count = count;
-        write_file("rec/count" + std::to_string(count) + ".rec", two_player(finishing_at(3), hostile));
+        write_file("rec/count" + std::to_string(count) + ".rec",
+                   two_player(finishing_at(3, "QWQUU004.LEV"), hostile));
     }
     fs::create_symlink("good.rec", "rec/link.rec");
     fs::create_symlink("loop.rec", "rec/loop.rec");
@@ -150,7 +143,7 @@ TEST_F(SameAsOneAtATime, OverHundredThousandEntries) {
     for (int i = 0; i < 100000; ++i) {
         std::snprintf(name, sizeof name, "rec/%06d.rec", i);
         if (i % 997 == 0) {
-            write_file(name, single_player(finishing_at(i / 100.0)));
+            write_file(name, single_player(finishing_at(i / 100.0, "QWQUU004.LEV")));
         } else if (i % 10 == 0) {
             ASSERT_EQ(symlink(name + 4, name), 0);
         } else {

@@ -38,14 +38,7 @@ ReadResult read_bytes(const Bytes& bytes, bool three_digits = false) {
     return read_path(summary, dir / "a.rec", three_digits);
 }
 
-RecordSpec record(std::vector<RecEvent> events, std::string level = "QWQUU001.LEV") {
-    RecordSpec r;
-    r.level_name = std::move(level);
-    r.events = std::move(events);
-    return r;
-}
-
-RecordSpec with(RecordSpec r, void (*change)(RecordSpec&)) {
+RecordPlan with(RecordPlan r, void (*change)(RecordPlan&)) {
     change(r);
     return r;
 }
@@ -74,21 +67,21 @@ TEST_P(ReadCases, GivesResultAndTexts) {
     }
 }
 
-const RecordSpec finished_12 = record({event(3, 1), event(12)});
+const RecordPlan finished_12 = record({event(3, 1), event(12)});
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadCases,
     ::testing::Values(
         ReadCase{"SingleNoEvents", single_player(record({})), true, "QWQUU001.LEV", "s", "not finished"},
         ReadCase{"SingleFinished", single_player(finished_12), true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Version130", single_player(with(finished_12, [](RecordSpec& r) { r.version = 130; })), false},
+        ReadCase{"Version130", single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })), false},
         ReadCase{"SecondVersion130",
-                 two_player(finished_12, with(finished_12, [](RecordSpec& r) { r.version = 130; })), false},
+                 two_player(finished_12, with(finished_12, [](RecordPlan& r) { r.version = 130; })), false},
         ReadCase{"TwoPlayer", two_player(record({event(5)}), record({event(12)})), true, "QWQUU001.LEV", "m",
                  "0:27.47"},
         // The second record's multi decides: 0 there makes the file single-player.
         ReadCase{"SecondMultiZero",
-                 rec_bytes({with(record({event(5)}), [](RecordSpec& r) { r.multi = 1; }), record({event(12)})}),
+                 rec_bytes({with(record({event(5)}), [](RecordPlan& r) { r.multi = 1; }), record({event(12)})}),
                  true, "QWQUU001.LEV", "s", "0:11.44"},
         ReadCase{"LevelName15", single_player(record({}, "ABCDEFGHIJKLMNO")), true, "ABCDEFGHIJKLMNO", "s",
                  "not finished"},
@@ -97,47 +90,47 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LevelTextFromLastRecord",
                  two_player(record({event(12)}, "FIRST.LEV"), record({event(12)}, "SECOND.LEV")), true,
                  "SECOND.LEV", "m", "0:27.47"},
-        ReadCase{"FramesSkipped", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 3; })),
+        ReadCase{"FramesSkipped", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 3; })),
                  true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32767", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32767; })),
+        ReadCase{"Frames32767", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32767; })),
                  true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32768", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32768; })),
+        ReadCase{"Frames32768", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32768; })),
                  true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames65536", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 65536; })),
+        ReadCase{"Frames65536", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 65536; })),
                  true, "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesMinus1MeansNone",
-                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = -1; })), true,
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = -1; })), true,
                  "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMinMeansNone",
-                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = INT_MIN; })), true,
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = INT_MIN; })), true,
                  "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMaxInSmallFile",
-                 single_player(with(finished_12, [](RecordSpec& r) {
+                 single_player(with(finished_12, [](RecordPlan& r) {
                      r.frame_count = INT_MAX;
                      r.frame_bytes = 100;
                  })),
                  false},
-        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = 2; })}), false},
-        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = -1; })}), false},
-        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = INT_MAX; })}), false},
+        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = 2; })}), false},
+        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = -1; })}), false},
+        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = INT_MAX; })}), false},
         ReadCase{"SecondMulti2",
-                 rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = 1; }),
-                            with(finished_12, [](RecordSpec& r) { r.multi = 2; })}),
+                 rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = 1; }),
+                            with(finished_12, [](RecordPlan& r) { r.multi = 2; })}),
                  false},
         ReadCase{"EventCountMinus1",
-                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = -1; })), false},
+                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = -1; })), false},
         ReadCase{"EventCountIntMaxInTinyFile",
-                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = INT_MAX; })), false},
+                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = INT_MAX; })), false},
         ReadCase{"EventCount32767InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32767; })),
+                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32767; })),
                  false},
         ReadCase{"EventCount32768InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32768; })),
+                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32768; })),
                  false},
         ReadCase{"EventCount65536InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 65536; })),
+                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 65536; })),
                  false},
-        ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordSpec& r) { r.end_marker = false; })),
+        ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordPlan& r) { r.end_marker = false; })),
                  false},
         ReadCase{"Empty", Bytes{}, false}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
@@ -154,9 +147,9 @@ TEST(RecSummaryRead, ManyEventsAreReadInFull) {
 }
 
 TEST(RecSummaryRead, EveryTruncationOfATwoPlayerFileIsRejected) {
-    RecordSpec first = record(run_events(5, 30, true), "QWQUU007.LEV");
+    RecordPlan first = record(run_events(5, 30, true), "QWQUU007.LEV");
     first.frame_count = 4;
-    RecordSpec second = record(run_events(3, 20, true), "QWQUU007.LEV");
+    RecordPlan second = record(run_events(3, 20, true), "QWQUU007.LEV");
     second.frame_count = 4;
     const Bytes whole = two_player(first, second);
     ASSERT_TRUE(read_bytes(whole).ok);
@@ -175,7 +168,7 @@ TEST(RecSummaryRead, UnopenableOrWrongVersionLeavesTextsUntouched) {
     RecSummary summary;
     summary.clear();
     write_file(dir / "old.rec",
-               single_player(with(finished_12, [](RecordSpec& r) { r.version = 130; })));
+               single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })));
     std::filesystem::create_directory(dir / "dir.rec");
     std::vector<const char*> names = {"missing.rec", "", "old.rec", "dir.rec"};
 #ifndef _WIN32
@@ -217,8 +210,8 @@ TEST(RecSummaryRead, RecordsEndingAroundOneReadAreReadWhole) {
     for (int count = 480; count <= 540; ++count) {
         std::vector<RecEvent> events(static_cast<std::size_t>(count), event(12, 1));
         events.back() = event(12);  // the only finish is the last event
-        RecordSpec first = record(events, "QWQUU007.LEV");
-        RecordSpec second = first;
+        RecordPlan first = record(events, "QWQUU007.LEV");
+        RecordPlan second = first;
         second.frame_count = 3;
         const Bytes whole = two_player(first, second);
         write_file(dir / "two.rec", whole);

@@ -31,13 +31,6 @@ const Rows expected_rows = {
     {"e.rec", "ABCDEFGHIJKLMN", "s", "0:27.472"},
 };
 
-RecordSpec on_level(const std::string& level, double finish, bool finished = true) {
-    RecordSpec r;
-    r.level_name = level;
-    r.events = run_events(4, finish, finished);
-    return r;
-}
-
 Rows through_recording_sink() {
     ListOptions options;
     options.filter = FilterMode::Externals;

@@ -58,7 +58,7 @@ class ReportPass : public ::testing::Test {
 protected:
     ReportPass() : cwd_(dir_.path()) {
         fs::create_directory("rec");
-        RecordSpec r;
+        RecordPlan r;
         r.events = {event(12)};
         write_file("rec/a.rec", single_player(r));
         write_file("rec/b.rec", Bytes{0});
@@ -258,7 +258,7 @@ class FailingReport : public ::testing::Test {
 protected:
     FailingReport() : cwd_(dir_.path()) {
         fs::create_directory("rec");
-        RecordSpec r;
+        RecordPlan r;
         r.events = {event(12)};
         for (int i = 0; i < 300; ++i) write_file("rec/" + std::to_string(1000 + i) + ".rec", single_player(r));
         write_file("stat.txt", Bytes(old_report.begin(), old_report.end()));

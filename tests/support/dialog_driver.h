@@ -7,11 +7,15 @@
 #include <QAbstractItemModel>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QMetaObject>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32qt/win32_qt.h"
@@ -51,6 +55,27 @@ inline INT_PTR run_dialog(int id, DLGPROC procedure, const std::function<void(HW
     win32qt::set_dialog_shown_hook(nullptr);
     return result;
 }
+
+// While one lives, each message box that is shown is handed to on_shown from
+// inside the box's own modal loop, where the test can read it and close it.
+class WhenBoxShown : public QObject {
+public:
+    explicit WhenBoxShown(std::function<void(QMessageBox*)> on_shown) : on_shown_(std::move(on_shown)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
+        // Queued, as the Show comes before the box's loop runs; dropped if the box goes first.
+        if (box)
+            QMetaObject::invokeMethod(box, [on_shown = on_shown_, box] { on_shown(box); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void(QMessageBox*)> on_shown_;
+};
 
 inline QWidget* item_widget(HWND dialog, int id) { return win32qt::widget_of(GetDlgItem(dialog, id)); }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -22,7 +23,7 @@ void put_f64(Bytes& out, double v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
 }
 
-void put_record(Bytes& out, const RecordSpec& r) {
+void put_record(Bytes& out, const RecordPlan& r) {
     put_i32(out, r.frame_count);
     put_i32(out, r.version);
     put_i32(out, r.multi);
@@ -46,18 +47,18 @@ void put_record(Bytes& out, const RecordSpec& r) {
 
 } // namespace
 
-Bytes rec_bytes(const std::vector<RecordSpec>& records) {
+Bytes rec_bytes(const std::vector<RecordPlan>& records) {
     Bytes out;
-    for (const RecordSpec& r : records) put_record(out, r);
+    for (const RecordPlan& r : records) put_record(out, r);
     return out;
 }
 
-Bytes single_player(RecordSpec record) {
+Bytes single_player(RecordPlan record) {
     record.multi = 0;
     return rec_bytes({record});
 }
 
-Bytes two_player(RecordSpec first, RecordSpec second) {
+Bytes two_player(RecordPlan first, RecordPlan second) {
     first.multi = 1;
     second.multi = 1;
     return rec_bytes({first, second});
@@ -77,6 +78,26 @@ std::vector<RecEvent> run_events(int count, double finish_time, bool finished) {
     }
     events.push_back(finished ? event(finish_time) : event(finish_time, 7));
     return events;
+}
+
+RecordPlan record(std::vector<RecEvent> events, std::string level, std::int32_t frames) {
+    RecordPlan r;
+    r.frame_count = frames;
+    r.level_name = std::move(level);
+    r.events = std::move(events);
+    return r;
+}
+
+RecordPlan play(std::string level, std::int32_t frames, int events, double finish, bool finished) {
+    return record(run_events(events, finish, finished), std::move(level), frames);
+}
+
+RecordPlan on_level(std::string level, double finish, bool finished) {
+    return play(std::move(level), 0, 4, finish, finished);
+}
+
+RecordPlan finishing_at(double time, std::string level, int events) {
+    return play(std::move(level), 40, events, time);
 }
 
 void write_file(const std::string& path, const Bytes& bytes) {

@@ -5,18 +5,6 @@
 
 #include "support/rec_writer.h"
 
-namespace {
-
-RecordSpec play(const std::string& level, int frames, int events, double finish, bool finished) {
-    RecordSpec r;
-    r.level_name = level;
-    r.frame_count = frames;
-    r.events = run_events(events, finish, finished);
-    return r;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: write_examples DIR\n", stderr);
