@@ -158,7 +158,7 @@ public:
     // Orders the rows by compare, which gets their lParams; a stable merge
     // sort that stays in bounds whatever compare answers. Nothing moves if
     // compare changed the list.
-    bool sort(PFNLVCOMPARE compare, LPARAM param) {
+    bool sort_items(PFNLVCOMPARE compare, LPARAM param) {
         if (!compare) return false;
         const std::uint64_t generation = generation_;
         const std::vector<LPARAM> params = params_;  // compare may change the list
@@ -359,7 +359,7 @@ LRESULT get_item_text(HWND__& w, WPARAM index, LPARAM item) {
 }
 
 LRESULT sort_items(HWND__& w, WPARAM param, LPARAM compare) {
-    return model_of(w).sort(reinterpret_cast<PFNLVCOMPARE>(compare), LPARAM(param));
+    return model_of(w).sort_items(reinterpret_cast<PFNLVCOMPARE>(compare), LPARAM(param));
 }
 
 LRESULT header_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
