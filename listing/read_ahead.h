@@ -104,9 +104,8 @@ public:
     // Frees the oldest entry's slot for a new name.
     void take_oldest() { ++taken_; }
 
-    // The help running, for tests.
+    // The reader threads running, for tests.
     int readers_running() const { return static_cast<int>(readers_.size()); }
-    bool ring_running() const { return ring_ != nullptr; }
 
 private:
     EntrySlot& slot_of(int entry) { return slots_[entry % window_]; }
