@@ -1,10 +1,12 @@
 // A whole listing pass with the report on, over a folder made from the input
 // (see folder_input.h): rows whose texts fit, indexes 0, 1, 2, ..., and a
 // stat.txt holding exactly their lines, with nothing else left behind; and
-// the same again with reader threads.
+// the same again with reader threads or the ring, which may be made to fail
+// mid-pass and to refuse reads for now.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "fuzz/folder_input.h"
+#include "filesys/io_ring.h"
 #include "fuzz/text_checks.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -74,6 +77,17 @@ void make_entry(std::size_t index, const FolderEntry& entry) {
     }
 }
 
+// The ring's trouble, chosen by the input: every nth read refused for now,
+// and the submission after the nth failing, which stops the ring.
+int refused_every = 0;
+int fails_after = 0;
+int reads = 0, submits = 0;
+int ring_trouble(IoRingStep step) {
+    if (step == IoRingStep::Read && refused_every > 0 && ++reads % refused_every == 0) return -EAGAIN;
+    if (step == IoRingStep::Submit && fails_after > 0 && ++submits == fails_after) return -EIO;
+    return 0;
+}
+
 std::string contents(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -103,11 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string lines[2];
     const int helpers = 1 << (data[0] >> 4 & 3);
     const PassReaders readers[2] = {{0, 0}, data[0] & 0x40 ? PassReaders{0, 0, helpers} : PassReaders{helpers, 0}};
+    refused_every = data[1] & 0x07;
+    fails_after = data[1] >> 3 & 0x1f;
+    reads = submits = 0;
     for (int run = 0; run < 2; ++run) {
         CheckingSink sink;
         sink.three_digits = options.three_digits;
         TextReport report;
+        if (run == 1 && (data[0] & 0x80)) set_io_ring_fault(ring_trouble);
         run_listing_pass(options, sink, report, readers[run]);
+        set_io_ring_fault(nullptr);
 
         require(report.succeeded(), "stat.txt written");
         require(contents("stat.txt") == sink.lines, "stat.txt holds the rows' lines");

@@ -17,74 +17,111 @@ constexpr int slots_per_reader = 8;
 // pass; more only contend (README, Benchmarks).
 constexpr int warm_readers = 1;
 
+HelpToStart both(HelpToStart a, HelpToStart b) { return {std::max(a.threads, b.threads), a.ring || b.ring}; }
+
 } // namespace
 
-ReadAhead::ReadAhead(PassReaders readers, ReadEntry read, const void* context)
-    : readers_wanted_(readers),
+HelpToStart HelpPolicy::threads(int count) {
+    count = std::min(count, wanted_.threads);
+    threads_asked_ = std::max(threads_asked_, count);
+    return {count, false};
+}
+
+// What slow reads call for: the ring where there is one, else all the threads.
+HelpToStart HelpPolicy::all_help() {
+    if (wanted_.ring_reads == 0) return threads(wanted_.threads);
+    ring_asked_ = true;
+    return {0, true};
+}
+
+HelpToStart HelpPolicy::named(bool window_full) {
+    HelpToStart help;
+    if (window_full || wanted_.slow_read_us == 0) help = threads(warm_readers);
+    if (wanted_.slow_read_us == 0 && timing()) help = both(help, all_help());
+    return help;
+}
+
+HelpToStart HelpPolicy::read_took(std::int64_t nanoseconds) {
+    if (!timing()) return {};
+    const bool slow = nanoseconds > std::int64_t{wanted_.slow_read_us} * 1000;
+    slow_in_a_row_ = slow ? slow_in_a_row_ + 1 : 0;
+    return slow_in_a_row_ >= slow_reads_to_start ? all_help() : HelpToStart{};
+}
+
+HelpToStart HelpPolicy::ring_refused() {
+    wanted_.ring_reads = 0;
+    ring_asked_ = false;
+    return all_help();
+}
+
+void HelpPolicy::threads_refused(int running) {
+    wanted_.threads = running;
+    threads_asked_ = std::min(threads_asked_, running);
+}
+
+std::int64_t steady_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ReadAhead::ReadAhead(PassReaders readers, ReadEntry read, const void* context, PassClock clock)
+    : policy_(readers), clock_(clock),
       window_(std::max(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1), readers.ring_reads)),
-      slots_(new EntrySlot[static_cast<std::size_t>(window_)]), read_(read), context_(context) {
+      slots_(new EntrySlot[static_cast<std::size_t>(window_)]), read_(read), context_(context),
+      ring_reads_(readers.ring_reads) {
     summary_.clear();
 }
 
 void ReadAhead::publish() {
-    if (unpublished_ == 0) return;
-    named_count_ += unpublished_;
-    unpublished_ = 0;
+    if (naming_ == 0) return;
     bool wake;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        named_.store(named_count_, std::memory_order_release);
+        named_.store(named_.load(std::memory_order_relaxed) + naming_, std::memory_order_release);
         wake = sleeping_readers_ > 0;
     }
+    naming_ = 0;
     if (wake) names_cv_.notify_all();
-    if (pending() == window_ || readers_wanted_.slow_read_us == 0) start_readers(warm_readers);
-    if (readers_wanted_.slow_read_us == 0 && !all_help_started()) start_help();
+    start(policy_.named(pending() == window_));
 }
 
-// What slow reads call for: the ring where the kernel gives one, else all the threads.
-void ReadAhead::start_help() {
-    if (readers_wanted_.ring_reads > 0) {
-        ring_ = start_ring(slots_.get(), window_, readers_wanted_.ring_reads, read_, context_, summary_);
-        if (ring_) return;
-        readers_wanted_.ring_reads = 0;  // refused: threads from now on
+// The one claim: the next named entry nobody has claimed, for whoever asks.
+bool ReadAhead::try_claim(int& entry) {
+    int next = claimed_.load(std::memory_order_relaxed);
+    // Acquire: the claimant reads the name written before publish().
+    while (next < named_.load(std::memory_order_acquire)) {
+        if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+            entry = next;
+            return true;
+        }
     }
-    start_readers(readers_wanted_.threads);
+    return false;
 }
 
-// The ring's free lanes take the next unclaimed entries.
-void ReadAhead::feed_ring() {
-    while (ring_has_room(*ring_)) {
-        int next = claimed_.load(std::memory_order_relaxed);
-        if (next >= named_count_) return;
-        if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) ring_read(*ring_, next);
-    }
-}
-
-bool ReadAhead::all_help_started() const {
-    return ring_ || (readers_wanted_.ring_reads == 0 && static_cast<int>(readers_.size()) >= readers_wanted_.threads);
+bool ReadAhead::unclaimed() const {
+    return claimed_.load(std::memory_order_relaxed) < named_.load(std::memory_order_relaxed);
 }
 
 // Fewer threads when the system refuses more only means fewer reads in flight.
-void ReadAhead::start_readers(int count) {
-    if (count > readers_wanted_.threads) count = readers_wanted_.threads;
-    while (static_cast<int>(readers_.size()) < count) {
+void ReadAhead::start(HelpToStart help) {
+    if (help.ring && !ring_) {
+        ring_ = start_ring(slots_.get(), window_, ring_reads_, read_, context_, summary_);
+        if (!ring_) help = both(help, policy_.ring_refused());
+    }
+    while (static_cast<int>(readers_.size()) < help.threads) {
         try {
             readers_.emplace_back([this] { reader_loop(); });
         } catch (const std::system_error&) {
-            readers_wanted_.threads = static_cast<int>(readers_.size());
+            policy_.threads_refused(static_cast<int>(readers_.size()));
             return;
         }
     }
 }
 
-// False when the pass ended before entry was named.
-bool ReadAhead::wait_named(int entry) {
-    if (named_.load(std::memory_order_acquire) > entry) return true;
-    std::unique_lock<std::mutex> lock(mutex_);
-    ++sleeping_readers_;
-    names_cv_.wait(lock, [&] { return closed_ || named_.load(std::memory_order_relaxed) > entry; });
-    --sleeping_readers_;
-    return named_.load(std::memory_order_relaxed) > entry;
+// The ring's free lanes take the next unclaimed entries.
+void ReadAhead::feed_ring() {
+    int entry;
+    while (ring_has_room(*ring_) && try_claim(entry)) ring_read(*ring_, entry);
 }
 
 void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot) {
@@ -105,32 +142,34 @@ void ReadAhead::read(RecSummary& summary, int entry) {
     }
 }
 
-// A read by the calling thread, timed until the ring or every reader has started.
+// A read by the calling thread, timed while the policy may yet start help.
 void ReadAhead::read_here(int entry) {
-    if (all_help_started()) {
-        read(summary_, entry);
-        return;
-    }
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
+    if (!policy_.timing()) return read(summary_, entry);
+    const std::int64_t begun = clock_();
     read(summary_, entry);
-    const bool slow = clock::now() - start > std::chrono::microseconds(readers_wanted_.slow_read_us);
-    slow_in_a_row_ = slow ? slow_in_a_row_ + 1 : 0;
-    if (slow_in_a_row_ >= slow_reads_to_start) start_help();
+    start(policy_.read_took(clock_() - begun));
 }
 
 void ReadAhead::reader_loop() {
     RecSummary summary;
     summary.clear();
     for (;;) {
-        const int entry = claimed_.fetch_add(1, std::memory_order_relaxed);
-        if (!wait_named(entry)) return;
-        read(summary, entry);
+        int entry;
+        if (try_claim(entry)) {
+            read(summary, entry);
+            continue;
+        }
+        // Names only grow under the mutex, so a wake-up for them is not missed.
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++sleeping_readers_;
+        names_cv_.wait(lock, [&] { return closed_ || unclaimed(); });
+        --sleeping_readers_;
+        if (closed_) return;
     }
 }
 
 EntrySlot* ReadAhead::oldest() {
-    if (taken_ == named_count_) return nullptr;
+    if (pending() == 0) return nullptr;
     EntrySlot& slot = slot_of(taken_);
     for (;;) {
         if (ring_) feed_ring();
@@ -141,12 +180,12 @@ EntrySlot* ReadAhead::oldest() {
         }
         // Rather than wait, read the next unclaimed entry here (the ring, where
         // there is one, has taken all it has room for).
-        int next = claimed_.load(std::memory_order_relaxed);
-        if (next < named_count_) {
-            if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) read_here(next);
+        int entry;
+        if (try_claim(entry)) {
+            read_here(entry);
             continue;
         }
-        // Every named entry is with a reader: sleep until the oldest is read.
+        // Every named entry is claimed by a reader: sleep until the oldest is read.
         std::unique_lock<std::mutex> lock(mutex_);
         caller_waiting_.store(true);
         done_cv_.wait(lock, [&] { return slot.done.load() == taken_ + 1; });

@@ -1,16 +1,11 @@
 #include "listing/ring_reads.h"
 
-#if CLOCKR_HAVE_URING
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <liburing.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "filesys/io_ring.h"
 
 namespace {
 
@@ -20,7 +15,6 @@ constexpr std::size_t max_read = 0x40000000;  // per request, as the positional 
 // rest, so that the ring's memory does not grow with the files it has read.
 constexpr std::size_t kept_reads = 2;
 constexpr std::size_t kept_buffer = 8192;
-constexpr std::uint64_t close_tag = ~std::uint64_t{0};
 
 // The reads of one file so far, handed to the reader again in the order it
 // asked for them. The reader asks for the same reads in the same order for
@@ -102,7 +96,7 @@ struct Lane {
 } // namespace
 
 struct RingReads {
-    io_uring ring{};
+    IoRing io;
     EntrySlot* slots;
     int window;
     ReadEntry read;
@@ -110,8 +104,7 @@ struct RingReads {
     RecSummary& summary;
     std::vector<Lane> lanes;
     std::vector<int> free_lanes;
-    int in_kernel = 0;      // requests submitted or prepared, not yet complete
-    bool broken = false;    // the ring stopped working: the calling thread reads on
+    bool stopped = false;  // the ring stopped working: the calling thread reads on
 
     RingReads(EntrySlot* s, int w, int in_flight, ReadEntry r, const void* c, RecSummary& sum)
         : slots(s), window(w), read(r), context(c), summary(sum), lanes(static_cast<std::size_t>(in_flight)) {
@@ -119,34 +112,22 @@ struct RingReads {
     }
 
     EntrySlot& slot_of(int entry) { return slots[entry % window]; }
-
-    io_uring_sqe* sqe(std::uint64_t tag) {
-        io_uring_sqe* e = io_uring_get_sqe(&ring);
-        while (!e) {
-            io_uring_submit(&ring);  // the queue is full: hand it over and take another
-            e = io_uring_get_sqe(&ring);
-        }
-        io_uring_sqe_set_data64(e, tag);
-        ++in_kernel;
-        return e;
-    }
+    Lane& lane_of(int lane_index) { return lanes[static_cast<std::size_t>(lane_index)]; }
 
     void start(int entry) {
         const int lane_index = free_lanes.back();
         free_lanes.pop_back();
-        Lane& lane = lanes[static_cast<std::size_t>(lane_index)];
+        Lane& lane = lane_of(lane_index);
         lane.stage = Stage::opening;
         lane.entry = entry;
-        // O_NONBLOCK: opening a FIFO with no writer must not hang the pass.
-        io_uring_prep_openat(sqe(static_cast<std::uint64_t>(lane_index)), AT_FDCWD, slot_of(entry).path,
-                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+        if (!io.prepare_open(static_cast<std::uint32_t>(lane_index), slot_of(entry).path)) stop();
     }
 
     void finish(int lane_index, bool failed) {
-        Lane& lane = lanes[static_cast<std::size_t>(lane_index)];
+        Lane& lane = lane_of(lane_index);
         EntrySlot& slot = slot_of(lane.entry);
         if (failed) slot.kept = false;
-        if (lane.fd >= 0) io_uring_prep_close(sqe(close_tag), lane.fd);
+        if (lane.fd >= 0 && !io.prepare_close(lane.fd)) IoRing::close_now(lane.fd);
         lane.fd = -1;
         lane.stage = Stage::free;
         lane.replay.clear();
@@ -156,14 +137,14 @@ struct RingReads {
 
     void ask(int lane_index, Replay::Read& w) {
         const std::size_t n = std::min(w.size - static_cast<std::size_t>(w.got), max_read);
-        io_uring_prep_read(sqe(static_cast<std::uint64_t>(lane_index)), lanes[static_cast<std::size_t>(lane_index)].fd,
-                           w.bytes.data() + w.got, static_cast<unsigned>(n),
-                           static_cast<std::uint64_t>(w.offset + w.got));
+        if (!io.prepare_read(static_cast<std::uint32_t>(lane_index), lane_of(lane_index).fd, w.bytes.data() + w.got,
+                             n, w.offset + w.got))
+            stop();
     }
 
     // The reader over the bytes so far: done, or one more read to ask for.
     void run_reader(int lane_index) {
-        Lane& lane = lanes[static_cast<std::size_t>(lane_index)];
+        Lane& lane = lane_of(lane_index);
         lane.replay.rewind();
         read(context, summary, lane.replay, slot_of(lane.entry));
         if (!lane.replay.missing()) return finish(lane_index, false);
@@ -171,74 +152,65 @@ struct RingReads {
         ask(lane_index, lane.replay.wanted());
     }
 
-    void complete(std::uint64_t tag, int res) {
-        --in_kernel;
-        if (tag == close_tag) return;
-        const int lane_index = static_cast<int>(tag);
-        Lane& lane = lanes[static_cast<std::size_t>(lane_index)];
-        switch (lane.stage) {
-        case Stage::free: return;
-        case Stage::opening: {
-            if (res < 0) return finish(lane_index, true);
-            lane.fd = res;
+    // Where the file system cannot open or read a non-blocking file without
+    // waiting, the ring says so rather than wait: positional reads wait.
+    static bool would_wait(std::int64_t result) { return result == -EAGAIN || result == -EINTR; }
+
+    void complete(const IoCompletion& c) {
+        const int lane_index = static_cast<int>(c.tag);
+        Lane& lane = lane_of(lane_index);
+        // Stopped in this batch, by a request the ring had no room for: the
+        // lane's entry is read already and the answer is no one's.
+        if (stopped || lane.stage == Stage::free) {
+            if (c.request == IoRequest::Open && c.result >= 0) IoRing::close_now(static_cast<int>(c.result));
+            return;
+        }
+        if (lane.stage == Stage::opening) {
+            if (would_wait(c.result)) return read_here_and_finish(lane_index);
+            if (c.result < 0) return finish(lane_index, true);
+            lane.fd = static_cast<int>(c.result);
             // Only regular files go through the ring: there a FIFO's read
             // would take its data or wait for a writer, where a positional
             // read fails at once. Others are read as one at a time would.
             // (A statx through the ring costs more than this call.)
-            struct stat status;
-            if (::fstat(lane.fd, &status) == 0 && S_ISREG(status.st_mode)) return run_reader(lane_index);
-            read_here(lane.entry);
-            return finish(lane_index, false);
+            if (IoRing::is_regular(lane.fd)) return run_reader(lane_index);
+            return read_here_and_finish(lane_index);
         }
-        case Stage::reading: {
-            // Where the file system cannot read a non-blocking file without
-            // waiting, the ring says so rather than wait: positional reads wait.
-            if (res == -EAGAIN || res == -EINTR) {
-                read_here(lane.entry);
-                return finish(lane_index, false);
-            }
-            Replay::Read& w = lane.replay.wanted();
-            if (res < 0) {
-                w.got = -1;
-            } else if (res > 0) {
-                w.got += res;
-                // A short read before the end of the file: read the rest, as a
-                // positional read does.
-                if (static_cast<std::size_t>(w.got) < w.size) return ask(lane_index, w);
-            }
-            lane.replay.arrived();
-            return run_reader(lane_index);
+        if (would_wait(c.result)) return read_here_and_finish(lane_index);
+        Replay::Read& w = lane.replay.wanted();
+        if (c.result < 0) {
+            w.got = -1;
+        } else if (c.result > 0) {
+            w.got += c.result;
+            // A short read before the end of the file: read the rest, as a
+            // positional read does.
+            if (static_cast<std::size_t>(w.got) < w.size) return ask(lane_index, w);
         }
-        }
+        lane.replay.arrived();
+        run_reader(lane_index);
     }
 
-    // Submits what is prepared, waits for one completion at least, handles all
-    // that have come. False when the ring no longer works.
-    bool turn() {
-        if (in_kernel == 0) return false;  // would wait for ever
-        int r;
-        do r = io_uring_submit_and_wait(&ring, 1);
-        while (r == -EINTR);
-        io_uring_cqe* cqes[64];
-        const unsigned n = io_uring_peek_batch_cqe(&ring, cqes, 64);
-        if (r < 0 && r != -EAGAIN && r != -EBUSY && n == 0) return false;
-        struct Done {
-            std::uint64_t tag;
-            int res;
-        } done[64];
-        for (unsigned i = 0; i < n; ++i) done[i] = {io_uring_cqe_get_data64(cqes[i]), cqes[i]->res};
-        io_uring_cq_advance(&ring, n);
-        for (unsigned i = 0; i < n; ++i) complete(done[i].tag, done[i].res);
-        return true;
+    // Waits for the ring to answer something and handles all it answered.
+    void turn() {
+        IoCompletion done[64];
+        const int n = io.complete(done, 64);
+        if (n < 0) return stop();
+        for (int i = 0; i < n; ++i) complete(done[i]);
     }
 
     // The entry read by the calling thread with positional reads.
     void read_here(int entry) { read_from_path(read, context, summary, slot_of(entry)); }
+    void read_here_and_finish(int lane_index) {
+        read_here(lane_of(lane_index).entry);
+        finish(lane_index, false);
+    }
 
-    // The ring has stopped: the calling thread reads what it held. Requests
-    // still in the kernel keep their lanes; no entry is given them again.
+    // The ring has stopped: the calling thread reads what it held, and it
+    // takes no more. Requests still in the kernel keep their lanes' buffers
+    // and files until the ring is closed, which waits for them and closes
+    // what their opens gave.
     void stop() {
-        broken = true;
+        stopped = true;
         for (Lane& lane : lanes) {
             if (lane.stage == Stage::free) continue;
             read_here(lane.entry);
@@ -252,61 +224,25 @@ RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, 
                    RecSummary& summary) {
     RingPtr ring(new RingReads(slots, window, in_flight, read, context, summary));
     // Room for a request of each lane and a close of each.
-    unsigned entries = 8;
-    while (entries < 2u * static_cast<unsigned>(in_flight)) entries *= 2;
-    io_uring_params params{};
-    // One thread submits, and completions wait until it asks for them.
-    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_COOP_TASKRUN;
-    int r = io_uring_queue_init_params(entries, &ring->ring, &params);
-    if (r == -EINVAL) {  // a kernel older than those flags
-        params = io_uring_params{};
-        r = io_uring_queue_init_params(entries, &ring->ring, &params);
-    }
-    if (r < 0) {
-        ring->ring.ring_fd = -1;
-        return nullptr;
-    }
-    io_uring_probe* probe = io_uring_get_probe_ring(&ring->ring);
-    const bool supported = probe && io_uring_opcode_supported(probe, IORING_OP_OPENAT) &&
-                           io_uring_opcode_supported(probe, IORING_OP_READ) &&
-                           io_uring_opcode_supported(probe, IORING_OP_CLOSE);
-    if (probe) io_uring_free_probe(probe);
-    if (!supported) return nullptr;
+    if (!ring->io.open(2u * static_cast<unsigned>(in_flight))) return nullptr;
     return ring;
 }
 
-bool ring_has_room(const RingReads& ring) { return !ring.broken && !ring.free_lanes.empty(); }
+bool ring_has_room(const RingReads& ring) { return !ring.stopped && !ring.free_lanes.empty(); }
 
-bool ring_busy(const RingReads& ring) { return !ring.broken && ring.free_lanes.size() < ring.lanes.size(); }
+bool ring_busy(const RingReads& ring) { return !ring.stopped && ring.free_lanes.size() < ring.lanes.size(); }
 
 void ring_read(RingReads& ring, int entry) { ring.start(entry); }
 
 void ring_turn(RingReads& ring) {
-    if (!ring.broken && !ring.turn()) ring.stop();
+    if (!ring.stopped) ring.turn();
 }
 
 void RingReadsDeleter::operator()(RingReads* ring) const {
-    if (ring->ring.ring_fd >= 0) {
-        // Requests still in the kernel write into the lanes: wait for them.
-        while (ring->in_kernel > 0 && !ring->broken) ring->broken = !ring->turn();
-        for (Lane& lane : ring->lanes)
-            if (lane.fd >= 0) ::close(lane.fd);
-        io_uring_queue_exit(&ring->ring);
-        // A broken ring may still write into its lanes: they are left to it.
-        if (ring->broken && ring->in_kernel > 0) return;
-    }
-    delete ring;
+    const bool drained = ring->io.close();
+    for (Lane& lane : ring->lanes)
+        if (lane.fd >= 0) IoRing::close_now(lane.fd);
+    // Requests the ring would not give back may still write into the lanes'
+    // buffers: those are left to them.
+    if (drained) delete ring;
 }
-
-#else
-
-struct RingReads {};
-
-RingPtr start_ring(EntrySlot*, int, int, ReadEntry, const void*, RecSummary&) { return nullptr; }
-bool ring_has_room(const RingReads&) { return false; }
-bool ring_busy(const RingReads&) { return false; }
-void ring_read(RingReads&, int) {}
-void ring_turn(RingReads&) {}
-void RingReadsDeleter::operator()(RingReads* ring) const { delete ring; }
-
-#endif

@@ -1,7 +1,8 @@
-// listing: a pass's reads kept in flight through io_uring (Linux), by the
-// calling thread alone. A file takes several reads, each chosen by the bytes
-// before it, so the reader runs again from the start over the bytes read so
-// far until it asks for none that it lacks; a run costs little beside a read.
+// listing: a pass's reads kept in flight through the file system's ring
+// (filesys/io_ring.h), by the calling thread alone. A file takes several
+// reads, each chosen by the bytes before it, so the reader runs again from
+// the start over the bytes read so far until it asks for none that it lacks;
+// a run costs little beside a read.
 #pragma once
 
 #include <memory>
@@ -11,8 +12,8 @@
 using RingPtr = std::unique_ptr<RingReads, RingReadsDeleter>;
 
 // A ring that keeps up to in_flight entries of slots (a window of window
-// slots) in flight, read with read and summary; null where io_uring is
-// missing or the kernel refuses it.
+// slots) in flight, read with read and summary; null where the system has
+// no ring or refuses one.
 RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, const void* context,
                    RecSummary& summary);
 
@@ -20,9 +21,10 @@ RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, 
 bool ring_has_room(const RingReads& ring);
 // Entries in flight.
 bool ring_busy(const RingReads& ring);
-// Starts reading entry, which is named and claimed for the ring.
+// Starts reading entry, which the calling thread claimed for the ring.
 void ring_read(RingReads& ring, int entry);
 // Waits for the ring to finish something and handles all it has finished
-// (the slot's done is its entry + 1). Where the ring stops working, its
-// entries are read by the calling thread and it takes no more.
+// (the slot's done is its entry + 1). Where the ring stops working (fails,
+// makes no progress, or has no room it can make), its entries are read by
+// the calling thread and it takes no more.
 void ring_turn(RingReads& ring);

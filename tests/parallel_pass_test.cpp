@@ -1,10 +1,12 @@
 // The pass with reader threads gives what a pass reading one file at a time
 // gives: the same rows, order, indexes and stat.txt bytes, over folders of
 // every awkward kind; and a file that changes while a pass runs is listed
-// whole, as it was or as it became, or left out.
+// whole, as it was or as it became, or left out. Help starts when the policy
+// says, and a ring that fails or stalls mid-pass leaves the rows whole.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "filesys/io_ring.h"
 #include "listing/listing.h"
+#include "listing/read_ahead.h"
 #include "listing/text_report.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -58,6 +63,92 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
 constexpr PassReaders one_at_a_time{0, 0};
 const PassReaders with_help[] = {{1, 0}, {3, 0}, {32, 0}, {0, 0, 1}, {0, 0, 8}, {4, 0, 128},
                                  default_pass_readers};
+
+// What the policy says at each event of a pass: n a batch of names, N one that
+// fills the window, s a slow read, f a quick one, r the ring refused.
+std::string help_said(HelpPolicy& policy, char event) {
+    HelpToStart help;
+    switch (event) {
+    case 'n': help = policy.named(false); break;
+    case 'N': help = policy.named(true); break;
+    case 's': help = policy.read_took(150'000); break;
+    case 'f': help = policy.read_took(100'000); break;  // not over 100 µs
+    case 'r': help = policy.ring_refused(); break;
+    }
+    if (help.threads == 0 && !help.ring) return "-";
+    std::string said = help.threads > 0 ? std::to_string(help.threads) : "";
+    if (help.ring) said += said.empty() ? "ring" : "+ring";
+    return said;
+}
+
+TEST(HelpPolicy, StartsHelpWhenItsRulesSay) {
+    const struct {
+        PassReaders readers;
+        const char* events;
+        const char* said;  // space-separated, one per event
+        bool timing_after;
+    } cases[] = {
+        {{32, 100, 128}, "fssfss", "- - - - - -", true},        // two slow in a row are not enough
+        {{32, 100, 128}, "sfssss", "- - - - ring -", false},    // the third in a row starts the ring
+        {{32, 100, 0}, "sss", "- - 32", false},                 // no ring: every thread
+        {{32, 100, 128}, "sssr", "- - ring 32", false},         // ring refused: threads instead
+        {{32, 100, 128}, "nNN", "- 1 1", true},                 // a full window: one warm reader
+        {{32, 100, 128}, "Nsss", "1 - - ring", false},          // the warm reader, then the ring beside it
+        {{1, 100, 0}, "Nsss", "1 - - -", false},                // the warm reader is all the help there is
+        {{32, 0, 128}, "nn", "1+ring 1", false},                // slow_read_us 0: everything at once
+        {{4, 0, 0}, "n", "4", false},
+        {{0, 100, 0}, "Nsss", "- - - -", false},                // no help to start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.readers) + ", events " + c.events);
+        HelpPolicy policy(c.readers);
+        std::string said;
+        for (const char* e = c.events; *e; ++e) said += (said.empty() ? "" : " ") + help_said(policy, *e);
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(policy.timing(), c.timing_after);
+    }
+}
+
+// A pass's own clock, moved on by each read by as long as the test says it took.
+std::atomic<std::int64_t> fake_now{0};
+std::int64_t fake_clock() { return fake_now.load(); }
+
+void read_taking(const void* context, RecSummary&, RecSource&, EntrySlot& slot) {
+    const auto& took_us = *static_cast<const std::vector<int>*>(context);
+    const int entry = std::atoi(slot.path);
+    fake_now += std::int64_t{took_us[static_cast<std::size_t>(entry)]} * 1000;
+    slot.kept = true;
+}
+
+// Through the read engine itself: the calling thread reads and times the
+// first entries alone, and the readers start right after the read that makes
+// three slow ones in a row, not before.
+TEST(ReadAhead, StartsReadersAfterThreeSlowReadsInARow) {
+    const struct {
+        std::vector<int> took_us;
+        int started_after;  // the entry whose read starts the readers; -1: none
+    } cases[] = {
+        {{200, 200, 200, 10, 10, 10, 10, 10}, 2},
+        {{200, 200, 10, 200, 200, 10, 200, 10}, -1},
+        {{10, 200, 200, 100, 200, 200, 200, 10}, 6},  // 100 µs is not over 100 µs
+    };
+    for (const auto& c : cases) {
+        ::testing::Message trace;
+        for (int us : c.took_us) trace << us << " ";
+        SCOPED_TRACE(trace);
+        ReadAhead ahead({2, 100, 0}, read_taking, &c.took_us, fake_clock);
+        for (std::size_t i = 0; i < c.took_us.size(); ++i)
+            std::snprintf(ahead.next_free().path, path_capacity + 1, "%zu", i);
+        ahead.publish();
+        for (int entry = 0; entry < static_cast<int>(c.took_us.size()); ++entry) {
+            ASSERT_NE(ahead.oldest(), nullptr);
+            const bool started = c.started_after >= 0 && entry >= c.started_after;
+            EXPECT_EQ(ahead.readers_running(), started ? 2 : 0) << "after entry " << entry;
+            ahead.take_oldest();
+        }
+        EXPECT_EQ(ahead.oldest(), nullptr);
+    }
+}
 
 class SameAsOneAtATime : public ::testing::Test {
 protected:
@@ -135,6 +226,130 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
     fs::create_directory("rec/folder.rec");
     ASSERT_EQ(mkfifo("rec/fifo.rec", 0600), 0);
     expect_same_passes();
+}
+
+// The files open in this process.
+int open_files() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) n += e.path().filename() != "." ? 1 : 0;
+    return n;
+}
+
+// The ring's seam: what it has seen, and a guard that ends a ring waiting
+// again and again without anything coming.
+struct RingSeen {
+    static inline int submits = 0, opens = 0, reads = 0, faults = 0, idle_submits = 0;
+    static void reset() { submits = opens = reads = faults = idle_submits = 0; }
+    static int count(IoRingStep step) {
+        if (step == IoRingStep::Open) ++opens;
+        if (step == IoRingStep::Read) ++reads;
+        if (step != IoRingStep::Submit) {
+            idle_submits = 0;
+            return 0;
+        }
+        ++submits;
+        if (++idle_submits > 1000) {
+            ADD_FAILURE() << "the ring waits again and again without progress";
+            return -EIO;
+        }
+        return 0;
+    }
+    static int fault(int error) {
+        ++faults;
+        return error;
+    }
+};
+
+class RingStopsOrStalls : public SameAsOneAtATime {
+protected:
+    void SetUp() override {
+        // Files of one, two and many reads, some left out.
+        const Bytes large = two_player(finishing_at(100, "Odd.lev", 3000), finishing_at(90, "Odd.lev", 3000));
+        char name[32];
+        for (int i = 0; i < 600; ++i) {
+            std::snprintf(name, sizeof name, "rec/%03d.rec", i);
+            switch (i % 7) {
+            case 0: write_file(name, large); break;
+            case 1: write_file(name, Bytes{1, 2, 3}); break;
+            case 2: fs::create_directory(name); break;
+            default: write_file(name, single_player(finishing_at(i / 10.0, i % 2 ? "QWQUU004.LEV" : "Odd.lev")));
+            }
+        }
+    }
+    void TearDown() override { set_io_ring_fault(nullptr); }
+};
+
+// Where the ring fails, stalls or would wait mid-pass, the calling thread
+// reads on with positional reads: the same rows in the same order, and no
+// file left open.
+TEST_F(RingStopsOrStalls, RowsStayWholeAndInOrder) {
+    const struct {
+        const char* name;
+        IoRingFault fault;
+    } cases[] = {
+        {"fails at its first submission",
+         [](IoRingStep s) {
+             if (const int stalled = RingSeen::count(s)) return stalled;
+             return s == IoRingStep::Submit && RingSeen::submits == 1 ? RingSeen::fault(-EIO) : 0;
+         }},
+        {"fails mid-pass",
+         [](IoRingStep s) {
+             if (const int stalled = RingSeen::count(s)) return stalled;
+             return s == IoRingStep::Submit && RingSeen::submits == 20 ? RingSeen::fault(-EIO) : 0;
+         }},
+        {"stays busy with nothing to reap",
+         [](IoRingStep s) {
+             if (const int stalled = RingSeen::count(s)) return stalled;
+             return s == IoRingStep::Submit && RingSeen::submits >= 20 ? RingSeen::fault(-EBUSY) : 0;
+         }},
+        {"has its reads refused for now",
+         [](IoRingStep s) {
+             if (const int stalled = RingSeen::count(s)) return stalled;
+             return s == IoRingStep::Read && RingSeen::reads % 3 == 0 ? RingSeen::fault(-EAGAIN) : 0;
+         }},
+        {"has its opens refused for now",
+         [](IoRingStep s) {
+             if (const int stalled = RingSeen::count(s)) return stalled;
+             return s == IoRingStep::Open && RingSeen::opens % 2 == 0 ? RingSeen::fault(-EAGAIN) : 0;
+         }},
+    };
+    ListOptions options;
+    const PassResult expected = pass_with(one_at_a_time, options);
+    ASSERT_GT(expected.rows.size(), 300u);
+    for (const auto& c : cases) {
+        for (const PassReaders& readers : {PassReaders{0, 0, 8}, PassReaders{0, 0, 128}}) {
+            SCOPED_TRACE(std::string("the ring ") + c.name + ", " + ::testing::PrintToString(readers));
+            RingSeen::reset();
+            const int files_before = open_files();
+            set_io_ring_fault(c.fault);
+            const PassResult got = pass_with(readers, options);
+            set_io_ring_fault(nullptr);
+            if (RingSeen::submits == 0) GTEST_SKIP() << "the kernel refuses io_uring here";
+            EXPECT_GT(RingSeen::faults, 0) << "the fault never came";
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(open_files(), files_before);
+        }
+    }
+}
+
+// Opens the ring had answered but nobody took are closed with it.
+TEST(IoRing, ClosesWhatOpensNobodyTookGave) {
+    TempDir dir;
+    write_file(dir / "a", Bytes{1, 2, 3});
+    const std::string path = dir / "a";
+    const int files_before = open_files();
+    {
+        IoRing ring;
+        if (!ring.open(8)) GTEST_SKIP() << "the kernel refuses io_uring here";
+        for (std::uint32_t tag = 0; tag < 4; ++tag) ASSERT_TRUE(ring.prepare_open(tag, path.c_str()));
+        IoCompletion first;
+        ASSERT_EQ(ring.complete(&first, 1), 1);
+        EXPECT_EQ(first.request, IoRequest::Open);
+        ASSERT_GE(first.result, 0);
+        IoRing::close_now(static_cast<int>(first.result));
+        EXPECT_TRUE(ring.close());
+    }
+    EXPECT_EQ(open_files(), files_before);
 }
 
 // The size the suite's hostile folder has: 100,000 entries, few of them rec files.
