@@ -111,12 +111,6 @@ void on_column_click(HWND hdlg, int column) {
     show_sort_in_header(hdlg);
 }
 
-#ifdef _WIN32
-constexpr char clipboard_line_end[] = "\r\n";
-#else
-constexpr char clipboard_line_end[] = "\n";
-#endif
-
 void put_on_clipboard(HWND hdlg, const std::string& text) {
     if (!OpenClipboard(hdlg)) return;
     EmptyClipboard();
@@ -151,7 +145,7 @@ void copy_selected_rows(HWND hdlg) {
         char line[report_line_capacity + 1];
         format_report_line(line, row);
         text += line;
-        text += clipboard_line_end;
+        text += "\r\n";  // CF_TEXT's line end
     }
     if (!text.empty()) put_on_clipboard(hdlg, text);
 }

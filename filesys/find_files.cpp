@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 
+#include "filesys/file_names.h"
+
 namespace {
 
 char upper(char c) {
@@ -25,17 +27,6 @@ bool fill(FindState& s, WIN32_FIND_DATAA* data) {
     // Kept names are shorter than MAX_PATH; copy just the name, not a padded buffer.
     std::memcpy(data->cFileName, name, std::strlen(name) + 1);
     return true;
-}
-
-// Upper-cased order first, the raw bytes for ties.
-bool name_less(const char* a, const char* b) {
-    for (std::size_t i = 0;; ++i) {
-        const unsigned char ua = static_cast<unsigned char>(upper(a[i]));
-        const unsigned char ub = static_cast<unsigned char>(upper(b[i]));
-        if (ua != ub) return ua < ub;
-        if (a[i] == '\0') break;
-    }
-    return std::strcmp(a, b) < 0;
 }
 
 } // namespace
@@ -63,12 +54,11 @@ bool wildcard_match(const char* mask, const char* name) {
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
-    const char* last_sep = nullptr;
-    for (const char* p = pattern; *p; ++p)
-        if (*p == '/' || *p == '\\') last_sep = p;
-    std::string dir = last_sep ? std::string(pattern, last_sep + 1) : std::string("./");
-    std::replace(dir.begin(), dir.end(), '\\', '/');  // separates directories, as on Windows
-    const char* mask = last_sep ? last_sep + 1 : pattern;
+    const std::size_t folder = folder_length(pattern, Separators::SlashOrBackslash);
+    std::string dir(folder, '\0');
+    pattern_folder(pattern, dir.data());
+    if (dir.empty()) dir = "./";
+    const char* mask = pattern + folder;
 
     DIR* d = opendir(dir.c_str());
     if (!d) return INVALID_HANDLE_VALUE;
@@ -81,7 +71,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     closedir(d);
     const char* base = s->names.c_str();
     std::sort(s->starts.begin(), s->starts.end(),
-              [base](std::size_t a, std::size_t b) { return name_less(base + a, base + b); });
+              [base](std::size_t a, std::size_t b) { return compare_names(base + a, base + b) < 0; });
     if (!fill(*s, data)) {
         delete s;
         return INVALID_HANDLE_VALUE;

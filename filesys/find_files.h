@@ -1,21 +1,15 @@
-// filesys: the file-system layer the core reads through: directory
-// enumeration by wildcard pattern (this header) and positional reads
-// (positional_file.h). On Linux the enumeration is our own, offering the
-// Win32 calls the listing makes; on Windows the system's are used.
+// filesys: the file-system layer the core reads and writes through, and the
+// only place of the core that knows the system: directory enumeration by
+// wildcard pattern (this header), positional reads (positional_file.h),
+// atomic replacement of a file (replacement_file.h), paths and names
+// (file_names.h), the Win32 base types (win32_types.h). On Linux the
+// enumeration is our own, offering the Win32 calls the listing makes; on
+// Windows the system's are used.
 #pragma once
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include "filesys/win32_types.h"
 
-#include <cstdint>
-
-using BOOL = int;
-using DWORD = std::uint32_t;
-using HANDLE = void*;
-
-#define MAX_PATH 260
-#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
+#ifndef _WIN32
 
 // Only the name is filled; the listing reads nothing else.
 struct WIN32_FIND_DATAA {
@@ -26,7 +20,7 @@ struct WIN32_FIND_DATAA {
 // where '\' separates directories as '/' does; the current directory when
 // there is none) whose names match its last
 // component: '*' any run, '?' one character, ASCII letters without case.
-// Sorted by upper-cased name, so every run lists the same order.
+// Sorted by compare_names (file_names.h), so every run lists the same order.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "listing/text_report.h"
+#include "filesys/file_names.h"
 #include "filesys/find_files.h"
 #include "listing/read_ahead.h"
+#include "listing/text_report.h"
 
 namespace {
 
@@ -19,24 +20,6 @@ bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
         return !level.internal && std::strcmp(lev_file, options.external_name) == 0;
     }
     return false;
-}
-
-// Copies the directory part of pattern, separator included, to the front of
-// path and returns its length. Both '/' and '\' end it, as the enumeration
-// accepts both; on Linux a '\' there becomes '/', so that the files are read
-// from the directory that was listed.
-std::size_t form_dir_prefix(const char* pattern, char* path) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; pattern[i]; ++i)
-        if (pattern[i] == '/' || pattern[i] == '\\') n = i + 1;
-    for (std::size_t i = 0; i < n; ++i) {
-#ifdef _WIN32
-        path[i] = pattern[i];
-#else
-        path[i] = pattern[i] == '\\' ? '/' : pattern[i];
-#endif
-    }
-    return n;
 }
 
 } // namespace
@@ -75,7 +58,7 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
                       PassReaders readers) {
     sink.clear();
     char prefix[path_capacity + 1];  // the pattern's directory part, as read
-    const std::size_t prefix_length = form_dir_prefix(options.pattern, prefix);
+    const std::size_t prefix_length = pattern_folder(options.pattern, prefix);
 
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(options.pattern, &found);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filesys/file_names.h"
+
 namespace {
 
 // A signed decimal of at most 10 digits at *p, which is moved past it.
@@ -19,19 +21,7 @@ bool take_number(const char*& p, std::int64_t& value) {
     return digits > 0;
 }
 
-unsigned char upper(char c) {
-    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
-
 int three_way(std::int64_t a, std::int64_t b) { return (a > b) - (a < b); }
-
-int compare_names(const char* a, const char* b) {
-    for (std::size_t i = 0;; ++i) {
-        if (upper(a[i]) != upper(b[i])) return upper(a[i]) < upper(b[i]) ? -1 : 1;
-        if (a[i] == '\0') break;
-    }
-    return std::strcmp(a, b);
-}
 
 int compare_levels(const char* a, const char* b) {
     const std::optional<int> na = internal_level_number(a);

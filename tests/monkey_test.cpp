@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QStringDecoder>
 #include <QTableView>
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,7 @@
 
 #include "dialog/main_dialog.h"
 #include "dialog/resource.h"
+#include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
 #include "support/dialog_driver.h"
@@ -49,10 +49,7 @@ const int buttons[] = {IDC_REFRESH,   IDC_ALL_LEVS, IDC_INTERNALS,    IDC_EXTERN
 
 // Bytes as the list view shows them: UTF-8 when they are, else Latin-1.
 std::string as_shown(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    if (decoder.hasError()) text = QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-    return text.toStdString();
+    return QString::fromUtf8(name_to_utf8(bytes.data(), bytes.size())).toStdString();
 }
 
 std::string env_or(const char* name, const char* fallback) {

@@ -160,7 +160,7 @@ TEST_P(StatTxtLink, IsWrittenThrough) {
     fs::create_directory("links");
     write_file("reports/week.txt", Bytes{'o', 'l', 'd'});
     fs::create_symlink("../reports/week.txt", "links/week");
-    char link[report_path_room];
+    char link[replace_path_room];
     std::snprintf(link, sizeof link, c.link, fs::current_path().c_str());
     fs::create_symlink(link, "stat.txt");
 
@@ -317,12 +317,12 @@ std::vector<std::string> names_of(const std::vector<InjectedFault>& faults) {
 TEST_F(FailingReport, TheNewFileIsOnTheDiskBeforeItReplacesTheOld) {
     FaultScope counting;
     ASSERT_TRUE(pass());
-    std::vector<ReportStep> expected = {ReportStep::Target, ReportStep::Create, ReportStep::Write,
-                                        ReportStep::Write, ReportStep::Flush};
+    std::vector<ReplaceStep> expected = {ReplaceStep::Target, ReplaceStep::Create, ReplaceStep::Write,
+                                        ReplaceStep::Write, ReplaceStep::Flush};
     // Where the system has unnamed files, the new one gets its name after the flush.
-    if (std::count(counting.steps().begin(), counting.steps().end(), ReportStep::Link))
-        expected.push_back(ReportStep::Link);
-    expected.insert(expected.end(), {ReportStep::Close, ReportStep::Rename});
+    if (std::count(counting.steps().begin(), counting.steps().end(), ReplaceStep::Link))
+        expected.push_back(ReplaceStep::Link);
+    expected.insert(expected.end(), {ReplaceStep::Close, ReplaceStep::Rename});
     EXPECT_EQ(counting.steps(), expected);
     EXPECT_EQ(read_file("stat.txt"), report_lines(rows_));
 }
@@ -345,7 +345,7 @@ TEST_F(FailingReport, EachFailingStepLeavesTheOldReportAndNoOtherFile) {
 // Where no new file can be made in the folder, stat.txt is rewritten in
 // place: whole when every step works, reported when one fails.
 TEST_F(FailingReport, InPlaceWhenNoNewFileCanBeMade) {
-    const InjectedFault no_new_file{ReportStep::Create, 1, access_denied};
+    const InjectedFault no_new_file{ReplaceStep::Create, 1, access_denied};
     {
         FaultScope counting({no_new_file});
         ASSERT_TRUE(pass());
@@ -361,7 +361,7 @@ TEST_F(FailingReport, InPlaceWhenNoNewFileCanBeMade) {
         write_file("stat.txt", Bytes(old_report.begin(), old_report.end()));
         FaultScope failing({no_new_file, fault});
         EXPECT_FALSE(pass());
-        if (fault.step == ReportStep::Target || fault.step == ReportStep::OpenInPlace) expect_old_report();
+        if (fault.step == ReplaceStep::Target || fault.step == ReplaceStep::OpenInPlace) expect_old_report();
         expect_failed_cleanly();
     }
 }

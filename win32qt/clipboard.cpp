@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "win32qt/window.h"
 
@@ -62,14 +63,19 @@ BOOL EmptyClipboard() {
 }
 
 // Takes the block: the text up to its NUL (or its end) goes to the clipboard
-// and the memory is freed, as the system owns it from here.
+// and the memory is freed, as the system owns it from here. CF_TEXT's lines
+// end in CR LF; Linux programs expect LF.
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     if (!clipboard_open || format != CF_TEXT || !data) return nullptr;
     auto* block = static_cast<Block*>(data);
     const auto* bytes = reinterpret_cast<const char*>(block->bytes());
     const void* end = std::memchr(bytes, '\0', block->size);
-    const qsizetype length = end ? static_cast<const char*>(end) - bytes : qsizetype(block->size);
-    QGuiApplication::clipboard()->setText(win32qt::to_qstring(bytes, length));
+    const std::size_t length = end ? std::size_t(static_cast<const char*>(end) - bytes) : block->size;
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i)
+        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') text += bytes[i];
+    QGuiApplication::clipboard()->setText(win32qt::to_qstring(text.data(), qsizetype(text.size())));
     GlobalFree(data);
     return data;
 }

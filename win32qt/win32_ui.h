@@ -40,25 +40,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#define WINAPI
-#define CALLBACK
+#include "filesys/win32_types.h"
 
-using BOOL = int;
-using UINT = unsigned int;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
-using INT_PTR = std::intptr_t;
-using UINT_PTR = std::uintptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
-using LONG = std::int32_t;
-using LPSTR = char*;
-using LPCSTR = const char*;
-using LPVOID = void*;
-using SIZE_T = std::size_t;
-using SHORT = std::int16_t;
-using HANDLE = void*;
 using HGLOBAL = HANDLE;
 
 struct HWND__;
@@ -68,11 +54,6 @@ using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE;
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
-
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
 
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<WORD>(i))))
 #define LOWORD(l) (static_cast<WORD>(static_cast<UINT_PTR>(l) & 0xFFFF))

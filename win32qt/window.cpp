@@ -2,13 +2,13 @@
 // message its class has no handler for.
 #include "win32qt/window.h"
 
-#include <QStringDecoder>
 #include <QWidget>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "filesys/file_names.h"
 #include "win32qt/win32_qt.h"
 
 namespace win32qt {
@@ -45,10 +45,8 @@ void check_style(const HWND__& window, std::uint32_t honoured) {
 }
 
 QString to_qstring(const char* bytes, qsizetype length) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(QByteArrayView(bytes, length));
-    if (decoder.hasError()) text = QString::fromLatin1(bytes, length);
-    return text;
+    const std::string text = name_to_utf8(bytes, static_cast<std::size_t>(length));
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString to_qstring(const char* bytes) { return bytes ? to_qstring(bytes, qsizetype(std::strlen(bytes))) : QString(); }

@@ -89,7 +89,7 @@ const QString& store_text(HWND__& window, LPARAM text);
 LRESULT copy_text(const HWND__& window, const QString& shown, WPARAM room, LPARAM buffer);
 
 // Text the way the program hands it over: UTF-8 when it is valid UTF-8,
-// otherwise Latin-1, so that no byte shows as a replacement character.
+// otherwise Latin-1 (name_to_utf8), so no byte shows as a replacement character.
 QString to_qstring(const char* bytes, qsizetype length);
 QString to_qstring(const char* bytes);
 

@@ -19,9 +19,9 @@ constexpr int disk_full = ENOSPC;
 constexpr int access_denied = EACCES;
 #endif
 
-constexpr int report_step_count = static_cast<int>(ReportStep::Rename) + 1;
+constexpr int report_step_count = static_cast<int>(ReplaceStep::Rename) + 1;
 
-inline const char* step_name(ReportStep step) {
+inline const char* step_name(ReplaceStep step) {
     static const char* const names[report_step_count] = {"Target", "Create", "OpenInPlace", "Write", "Truncate",
                                                          "Flush",  "Link",   "Close",       "Rename"};
     return names[static_cast<int>(step)];
@@ -29,7 +29,7 @@ inline const char* step_name(ReportStep step) {
 
 // The nth call (from 1) of step fails with error.
 struct InjectedFault {
-    ReportStep step;
+    ReplaceStep step;
     int nth;
     int error;
     std::string name() const { return std::string(step_name(step)) + std::to_string(nth); }
@@ -39,9 +39,9 @@ struct InjectedFault {
 struct ReportFaults {
     static inline std::vector<InjectedFault> faults;
     static inline std::array<int, report_step_count> seen{};
-    static inline std::vector<ReportStep> steps;
+    static inline std::vector<ReplaceStep> steps;
 
-    static int hook(ReportStep step) {
+    static int hook(ReplaceStep step) {
         const int n = ++seen[static_cast<int>(step)];
         steps.push_back(step);
         for (const InjectedFault& f : faults)
@@ -57,13 +57,13 @@ public:
         ReportFaults::faults = std::move(faults);
         ReportFaults::seen = {};
         ReportFaults::steps.clear();
-        set_report_fault(&ReportFaults::hook);
+        set_replace_fault(&ReportFaults::hook);
     }
-    ~FaultScope() { set_report_fault(nullptr); }
+    ~FaultScope() { set_replace_fault(nullptr); }
     FaultScope(const FaultScope&) = delete;
     FaultScope& operator=(const FaultScope&) = delete;
 
-    const std::vector<ReportStep>& steps() const { return ReportFaults::steps; }
+    const std::vector<ReplaceStep>& steps() const { return ReportFaults::steps; }
 };
 
 // Every single fault a report pass can meet: runs pass once with only
@@ -79,7 +79,7 @@ inline std::vector<InjectedFault> every_fault(const std::function<void()>& pass,
     }
     std::vector<InjectedFault> out;
     for (int s = 0; s < report_step_count; ++s) {
-        const ReportStep step = static_cast<ReportStep>(s);
+        const ReplaceStep step = static_cast<ReplaceStep>(s);
         int first = 1;
         for (const InjectedFault& f : before)
             if (f.step == step) first = f.nth + 1;  // that one already failed

@@ -1,0 +1,108 @@
+// filesys: a file's new content, put in its place whole or not at all and on
+// the disk before it gets there. The caller writes, then commits or discards;
+// the temporary file, its name, the rename and the cleanup are kept here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Room for the paths a replacement works with (the file, a link's target,
+// the temporary file beside it), terminator included.
+constexpr int replace_path_room = 4096;
+
+// The file operations of a replacement, in the order they come.
+enum class ReplaceStep : std::uint8_t {
+    Target,       // finding the file the path names (through links) and checking it
+    Create,       // making the temporary file
+    OpenInPlace,  // opening the file itself, where no new file can be made beside it
+    Write,        // each write of the buffered bytes
+    Truncate,     // cutting the file to the new length (in place only)
+    Flush,        // to the disk
+    Link,         // giving the unnamed temporary file its name (Linux)
+    Close,
+    Rename,       // putting the temporary file in the old one's place
+};
+
+// Seam for tests: when set, called before each step; a non-zero result is
+// taken as the system's error code for it (errno, or GetLastError's on
+// Windows) and the step fails as if the system had said so. Nothing else
+// sets it.
+using ReplaceFault = int (*)(ReplaceStep step);
+void set_replace_fault(ReplaceFault fault);
+
+// The bytes go to a temporary file beside the file (beside its target when
+// it is a symbolic link), which is flushed to the disk and then renamed over
+// it. The temporary file has no name until then where the system allows it,
+// or is deleted on close, so that an interrupted run leaves nothing behind;
+// elsewhere it is PATH.clockr-N.tmp, and such a file that an earlier run
+// left is taken over. The new file keeps the old one's permission bits and
+// owner. Where no new file can be made in the folder but the file itself is
+// writable, it is rewritten in place, which is not atomic; so is a special
+// file (a FIFO, a device).
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile() { discard(); }
+
+    // Starts a new content for path (less than replace_path_room bytes);
+    // false on failure. Discards one begun before.
+    bool open(const char* path);
+
+    // Adds size bytes, written out in large pieces; false once a step failed.
+    bool write(const char* data, std::size_t size);
+
+    // Puts what was written in the file's place and closes: true when the
+    // file now holds exactly that. On failure the old file stays as it was
+    // (rewritten in place: as far as it was written).
+    bool commit();
+
+    // Closes without replacing and removes the temporary file.
+    void discard();
+
+    // After a failure: which step failed, the system's error code, the
+    // folder it failed in as an absolute path, and the reason in the
+    // system's words, without a final period.
+    bool failed() const { return failed_; }
+    ReplaceStep failed_step() const { return failed_step_; }
+    int error() const { return error_; }
+    const char* failed_folder() const { return folder_; }
+    void describe_error(char* text, std::size_t size) const;
+
+#ifdef _WIN32
+    using Handle = void*;  // a HANDLE
+#else
+    using Handle = int;
+#endif
+
+private:
+    enum class Mode : std::uint8_t { Closed, Unnamed, Named, InPlace };
+
+    template <class Call> bool run(ReplaceStep step, Call call);
+    bool find_target();
+    bool create_temporary();
+    void open_in_place();
+    bool flush_buffer();
+    bool finish();
+    void fail(ReplaceStep step, int error);
+
+    Mode mode_ = Mode::Closed;
+    Handle file_{};
+    bool file_open_ = false;
+    bool failed_ = false;
+    bool target_exists_ = false;
+    bool target_regular_ = false;
+    ReplaceStep failed_step_ = ReplaceStep::Target;
+    int error_ = 0;
+    std::uint32_t old_mode_ = 0;
+    std::uint32_t old_owner_ = 0;
+    std::uint32_t old_group_ = 0;
+    std::uint64_t written_ = 0;
+    std::size_t buffered_ = 0;
+    char path_[replace_path_room] = {};    // as the caller named it
+    char target_[replace_path_room] = {};  // the file a write lands on
+    char temp_[replace_path_room] = {};    // the temporary file's name while it has one
+    char folder_[replace_path_room] = {};
+    char buffer_[8192];
+};

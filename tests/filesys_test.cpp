@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "filesys/file_names.h"
+#include "filesys/replacement_file.h"
+#include "support/rec_writer.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool backslash_separates = true;
+#else
+constexpr bool backslash_separates = false;
+#endif
+
+TEST(FolderLength, EndsAfterTheLastSeparator) {
+    struct Case {
+        const char* path;
+        std::size_t system;
+        std::size_t either;
+    };
+    const Case cases[] = {
+        {"rec/*.rec", 4, 4},
+        {"*.rec", 0, 0},
+        {"", 0, 0},
+        {"/x", 1, 1},
+        {"a/b/", 4, 4},
+        {"a/b\\c", backslash_separates ? 4u : 2u, 4},
+        {"rec\\*.rec", backslash_separates ? 4u : 0u, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(folder_length(c.path), c.system);
+        EXPECT_EQ(folder_length(c.path, Separators::SlashOrBackslash), c.either);
+    }
+}
+
+TEST(PatternFolder, IsTheFolderTheEnumerationLists) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rec/*.rec", "rec/"},
+        {"*.rec", ""},
+        {"/*", "/"},
+        {"a\\b/*.rec", backslash_separates ? "a\\b/" : "a/b/"},
+    };
+    for (const auto& [pattern, folder] : cases) {
+        char path[64] = {};
+        const std::size_t n = pattern_folder(pattern, path);
+        EXPECT_EQ(std::string(path, n), folder) << pattern;
+    }
+}
+
+// The enumeration's order and the list's "rec file" order are this one.
+TEST(CompareNames, UpperCasedFirstThenBytes) {
+    const std::vector<std::string> sorted = {"", "1.rec", "A.rec", "a.rec", "ab", "Abc", "abc", "B", "_x", "\xE9"};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j) {
+            const int c = compare_names(sorted[i].c_str(), sorted[j].c_str());
+            EXPECT_EQ((c > 0) - (c < 0), (i > j) - (i < j)) << sorted[i] << " vs " << sorted[j];
+        }
+}
+
+TEST(NameToUtf8, KeepsUtf8AndReadsAnythingElseAsLatin1) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain.rec", "plain.rec"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE"},
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBF"},  // a noncharacter is still UTF-8
+        {"caf\xE9", "caf\xC3\xA9"},
+        // One bad sequence makes the whole name Latin-1, the valid part too.
+        {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                  // overlong
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},      // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // above U+10FFFF
+        {"a\xE2\x82", "a\xC3\xA2\xC2\x82"},                 // cut short at the end
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        EXPECT_EQ(name_to_utf8(bytes.c_str()), utf8) << bytes;
+        EXPECT_EQ(name_to_utf8(bytes.data(), bytes.size()), utf8) << bytes;
+    }
+    // With a length, a NUL is a byte like any other.
+    const std::string with_nul("a\0\xE9", 3);
+    EXPECT_EQ(name_to_utf8(with_nul.data(), with_nul.size()), std::string("a\0\xC3\xA9", 4));
+}
+
+// The report's cases are in text_report_test.cpp; these are what it never does.
+class Replacement : public ::testing::Test {
+protected:
+    Replacement() : cwd_(dir_.path()) { write_file("data.bin", Bytes{'o', 'l', 'd'}); }
+
+    TempDir dir_;
+    CurrentDir cwd_;
+};
+
+TEST_F(Replacement, WritesLargerThanItsBufferArriveWholeAndInOrder) {
+    const std::string big(20000, 'b');
+    ReplacementFile file;
+    ASSERT_TRUE(file.open("data.bin"));
+    EXPECT_TRUE(file.write("head", 4));
+    EXPECT_TRUE(file.write(big.data(), big.size()));
+    EXPECT_TRUE(file.write("tail", 4));
+    EXPECT_EQ(read_file("data.bin"), "old");
+    EXPECT_TRUE(file.commit());
+    EXPECT_FALSE(file.failed());
+    EXPECT_EQ(read_file("data.bin"), "head" + big + "tail");
+    EXPECT_EQ(entry_names("."), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(Replacement, DiscardingOrDestroyingLeavesTheOldFileAndNothingElse) {
+    {
+        ReplacementFile file;
+        ASSERT_TRUE(file.open("data.bin"));
+        file.write("new", 3);
+        file.discard();
+        EXPECT_FALSE(file.commit());  // nothing left to commit
+        EXPECT_FALSE(file.failed());
+        ASSERT_TRUE(file.open("data.bin"));
+        file.write(std::string(10000, 'n').c_str(), 10000);
+    }
+    EXPECT_EQ(read_file("data.bin"), "old");
+    EXPECT_EQ(entry_names("."), std::vector<std::string>{"data.bin"});
+}
+
+TEST_F(Replacement, APathTooLongFailsAtTheTarget) {
+    const std::string path(replace_path_room, 'p');
+    ReplacementFile file;
+    EXPECT_FALSE(file.open(path.c_str()));
+    EXPECT_TRUE(file.failed());
+    EXPECT_EQ(file.failed_step(), ReplaceStep::Target);
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.failed_folder(), fs::current_path().string());
+}
+
+} // namespace
