@@ -1,6 +1,7 @@
 // Any bytes as a rec file: read fails with a reason whose text fits, or
-// succeeds with texts that fit; from memory it comes to the same. The bytes go to a memory file read through its /proc path, so the reader
-// opens a real file without touching the disk on every run.
+// succeeds with texts that fit; from memory it comes to the same. The bytes
+// go to a memory file read through its /proc path, so the reader opens a
+// real file without touching the disk on every run.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -63,7 +64,8 @@ void read_once(const char* path, const std::uint8_t* data, std::size_t size, boo
     MemorySource memory(data, size);
     Texts m;
     const RecRead again = summary.read(memory, m.time.data(), m.level.data(), m.s_m.data(), three_digits);
-    require(again.fault == r.fault && again.field == r.field && again.value == r.value, "memory reads the same");
+    require(again.fault == r.fault && again.field == r.field && again.value == r.value,
+            "memory reads the same");
     if (r)
         require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "memory gives the same texts");
 }

@@ -52,8 +52,8 @@ const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const 
     return find_finish_event(player2);
 }
 
-const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2, char* time_text,
-                            bool three_digits) {
+const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
+                            char* time_text, bool three_digits) {
     const RecEvent* finish = finish_event(player1, player2);
     if (finish)
         format_time(time_text, split_time(finish->time, three_digits), three_digits);

@@ -83,7 +83,8 @@ public:
             const bool last = done + n == count;
             out.resize(static_cast<std::size_t>(done + n + (last ? 1 : 0)));
             const std::int64_t want = (n + (last ? 1 : 0)) * size;
-            const std::int64_t got = source_.read_some_at(offset_, out.data() + done, static_cast<std::size_t>(want));
+            const std::int64_t got =
+                source_.read_some_at(offset_, out.data() + done, static_cast<std::size_t>(want));
             if (got < 0) return fail(RecFault::cannot_read);
             if (got < n * size) return fail(RecFault::truncated);
             offset_ += n * size;

@@ -95,20 +95,23 @@ void RecSummary::clear() {
     finish_time = 0;
 }
 
-RecRead RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits) {
+RecRead RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text,
+                         bool three_digits) {
     RecFile file;
     file.open(path);
     return read(file, time_text, level_text, s_m_text, three_digits);
 }
 
-RecRead RecSummary::read(RecFile& file, char* time_text, char* level_text, char* s_m_text, bool three_digits) {
+RecRead RecSummary::read(RecFile& file, char* time_text, char* level_text, char* s_m_text,
+                         bool three_digits) {
     if (!file.is_open()) return {RecFault::cannot_open, NotRec::version, 0, file.error()};
     RecRead result = read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits);
     if (result.fault == RecFault::cannot_read) result.system = file.error();
     return result;
 }
 
-RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits) {
+RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
+                         bool three_digits) {
     // Released when the call returns: a pass must not hold the largest file's events.
     std::vector<RecEvent> events[2];
     RecCursor in(file);
@@ -120,9 +123,8 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     if (!result) return result;
 
     player_count = multi + 1;
-    const RecEvent* finish =
-        finish_text(events[0], player_count == 2 ? std::span<const RecEvent>(events[1]) : std::span<const RecEvent>(),
-                    time_text, three_digits);
+    const std::span<const RecEvent> player2 = player_count == 2 ? events[1] : std::span<const RecEvent>();
+    const RecEvent* finish = finish_text(events[0], player2, time_text, three_digits);
     finished = finish != nullptr;
     finish_time = finish ? finish->time : 0;
     return result;

@@ -110,8 +110,8 @@ const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const 
 
 // Writes the run's finish time, or "not finished", into time_text, which has
 // room for time_text_capacity characters and the NUL; returns the finish event.
-const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2, char* time_text,
-                            bool three_digits);
+const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
+                            char* time_text, bool three_digits);
 
 struct SplitTime {
     std::int32_t minutes;

@@ -95,15 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         FinishCase{"ExtraWordsMustBeZero", {event(12, 0, 1), event(12, 0, 0, -1)}, {}, "not finished"},
         // The walk does not stop at the first event of another time.
         FinishCase{"WalksPastOtherTimes", {event(12), event(5, 1), event(12, 1)}, {}, "0:27.47"},
-        FinishCase{"Kind4SkipsItselfAndItsPredecessor", {event(10), event(12), event(12, 4)}, {}, "not finished"},
+        FinishCase{
+            "Kind4SkipsItselfAndItsPredecessor", {event(10), event(12), event(12, 4)}, {}, "not finished"},
         FinishCase{"Kind4TestsTwoBefore", {event(12), event(12), event(12, 4)}, {}, "0:27.47"},
         // Two before a kind 4 is tested with no kind-4 test of its own.
         FinishCase{"Kind4TwoBeforeIsKind4", {event(12, 4), event(12, 1), event(12, 4)}, {}, "not finished"},
         // One skip per kind 4: the event it lands on is tested even when it is a kind 4 itself.
-        FinishCase{"Kind4SkipLandsOnAKind4", {event(10), event(12), event(12, 4), event(12, 1), event(12, 4)}, {},
+        FinishCase{"Kind4SkipLandsOnAKind4",
+                   {event(10), event(12), event(12, 4), event(12, 1), event(12, 4)},
+                   {},
                    "0:27.47"},
-        FinishCase{"Kind4SkipLandsOnAKind4BeforeTheFinish", {event(12), event(12, 4), event(12, 1), event(12, 4)},
-                   {}, "0:27.47"},
+        FinishCase{"Kind4SkipLandsOnAKind4BeforeTheFinish",
+                   {event(12), event(12, 4), event(12, 1), event(12, 4)},
+                   {},
+                   "0:27.47"},
         FinishCase{"Kind4AtTheStart", {event(12, 4)}, {}, "not finished"},
         FinishCase{"NoEvents", {}, {}, "not finished"},
         FinishCase{"EqualLastTimesFallsToPlayer2", {event(12, 1)}, {event(12)}, "0:27.47"},

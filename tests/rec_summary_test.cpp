@@ -91,64 +91,81 @@ const RecordSpec finished_12 = record({event(3, 1), event(12)});
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadCases,
     ::testing::Values(
-        ReadCase{"SingleNoEvents", single_player(record({})), RecFault::none, "QWQUU001.LEV", "s", "not finished"},
-        ReadCase{"SingleFinished", single_player(finished_12), RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Version130", single_player(with(finished_12, [](RecordSpec& r) { r.version = 130; })), RecFault::not_rec},
-        ReadCase{"SecondVersion130",
-                 two_player(finished_12, with(finished_12, [](RecordSpec& r) { r.version = 130; })), RecFault::not_rec},
-        ReadCase{"TwoPlayer", two_player(record({event(5)}), record({event(12)})), RecFault::none, "QWQUU001.LEV", "m",
+        ReadCase{"SingleNoEvents", single_player(record({})), RecFault::none, "QWQUU001.LEV", "s",
+                 "not finished"},
+        ReadCase{"SingleFinished", single_player(finished_12), RecFault::none, "QWQUU001.LEV", "s",
                  "0:27.47"},
+        ReadCase{"Version130", single_player(with(finished_12, [](RecordSpec& r) { r.version = 130; })),
+                 RecFault::not_rec},
+        ReadCase{"SecondVersion130",
+                 two_player(finished_12, with(finished_12, [](RecordSpec& r) { r.version = 130; })),
+                 RecFault::not_rec},
+        ReadCase{"TwoPlayer", two_player(record({event(5)}), record({event(12)})), RecFault::none,
+                 "QWQUU001.LEV", "m", "0:27.47"},
         // The second record's multi decides: 0 there makes the file single-player.
-        ReadCase{"SecondMultiZero",
-                 rec_bytes({with(record({event(5)}), [](RecordSpec& r) { r.multi = 1; }), record({event(12)})}),
-                 RecFault::none, "QWQUU001.LEV", "s", "0:11.44"},
-        ReadCase{"LevelName15", single_player(record({}, "ABCDEFGHIJKLMNO")), RecFault::none, "ABCDEFGHIJKLMNO", "s",
-                 "not finished"},
-        ReadCase{"LevelName16NoNul", single_player(record({}, "ABCDEFGHIJKLMNOP")), RecFault::none, "ABCDEFGHIJKLMNO", "s",
-                 "not finished"},
+        ReadCase{
+            "SecondMultiZero",
+            rec_bytes({with(record({event(5)}), [](RecordSpec& r) { r.multi = 1; }), record({event(12)})}),
+            RecFault::none, "QWQUU001.LEV", "s", "0:11.44"},
+        ReadCase{"LevelName15", single_player(record({}, "ABCDEFGHIJKLMNO")), RecFault::none,
+                 "ABCDEFGHIJKLMNO", "s", "not finished"},
+        ReadCase{"LevelName16NoNul", single_player(record({}, "ABCDEFGHIJKLMNOP")), RecFault::none,
+                 "ABCDEFGHIJKLMNO", "s", "not finished"},
         ReadCase{"LevelTextFromLastRecord",
-                 two_player(record({event(12)}, "FIRST.LEV"), record({event(12)}, "SECOND.LEV")), RecFault::none,
-                 "SECOND.LEV", "m", "0:27.47"},
+                 two_player(record({event(12)}, "FIRST.LEV"), record({event(12)}, "SECOND.LEV")),
+                 RecFault::none, "SECOND.LEV", "m", "0:27.47"},
         ReadCase{"FramesSkipped", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 3; })),
                  RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32767", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32767; })),
+        ReadCase{"Frames32767",
+                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32767; })),
                  RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32768", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32768; })),
+        ReadCase{"Frames32768",
+                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 32768; })),
                  RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames65536", single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 65536; })),
+        ReadCase{"Frames65536",
+                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = 65536; })),
                  RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesMinus1MeansNone",
                  single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = -1; })), RecFault::none,
                  "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMinMeansNone",
-                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = INT_MIN; })), RecFault::none,
-                 "QWQUU001.LEV", "s", "0:27.47"},
+                 single_player(with(finished_12, [](RecordSpec& r) { r.frame_count = INT_MIN; })),
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMaxInSmallFile",
-                 single_player(with(finished_12, [](RecordSpec& r) {
-                     r.frame_count = INT_MAX;
-                     r.frame_bytes = 100;
-                 })),
+                 single_player(with(finished_12,
+                                    [](RecordSpec& r) {
+                                        r.frame_count = INT_MAX;
+                                        r.frame_bytes = 100;
+                                    })),
                  RecFault::truncated},
-        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = 2; })}), RecFault::not_rec},
-        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = -1; })}), RecFault::not_rec},
-        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = INT_MAX; })}), RecFault::not_rec},
+        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = 2; })}),
+                 RecFault::not_rec},
+        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = -1; })}),
+                 RecFault::not_rec},
+        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = INT_MAX; })}),
+                 RecFault::not_rec},
         ReadCase{"SecondMulti2",
                  rec_bytes({with(finished_12, [](RecordSpec& r) { r.multi = 1; }),
                             with(finished_12, [](RecordSpec& r) { r.multi = 2; })}),
                  RecFault::not_rec},
         ReadCase{"EventCountMinus1",
-                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = -1; })), RecFault::not_rec},
+                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = -1; })),
+                 RecFault::not_rec},
         ReadCase{"EventCountIntMaxInTinyFile",
-                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = INT_MAX; })), RecFault::truncated},
-        ReadCase{"EventCount32767InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32767; })),
+                 single_player(with(record({}), [](RecordSpec& r) { r.declared_event_count = INT_MAX; })),
                  RecFault::truncated},
-        ReadCase{"EventCount32768InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32768; })),
-                 RecFault::truncated},
-        ReadCase{"EventCount65536InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 65536; })),
-                 RecFault::truncated},
+        ReadCase{
+            "EventCount32767InTinyFile",
+            single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32767; })),
+            RecFault::truncated},
+        ReadCase{
+            "EventCount32768InTinyFile",
+            single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 32768; })),
+            RecFault::truncated},
+        ReadCase{
+            "EventCount65536InTinyFile",
+            single_player(with(record({event(1)}), [](RecordSpec& r) { r.declared_event_count = 65536; })),
+            RecFault::truncated},
         ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordSpec& r) { r.end_marker = false; })),
                  RecFault::truncated},
         ReadCase{"Empty", Bytes{}, RecFault::truncated}),
@@ -176,7 +193,8 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 void put(Bytes& out, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
 }
 
 // A record with no frames: frame count, version, multi, 8 bytes, a 16-byte
@@ -213,9 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
     Literal, FaultCases,
     ::testing::Values(
         FaultCase{"Empty", {}, RecFault::truncated, "cut short"},
-        FaultCase{"HeaderOnly", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::truncated, "cut short"},
-        FaultCase{"Version130", literal_record(130, 0, 0), RecFault::not_rec, "not a rec file: version 130, not 131"},
-        FaultCase{"VersionMinus1", literal_record(-1, 0, 0), RecFault::not_rec, "not a rec file: version -1, not 131"},
+        FaultCase{"HeaderOnly", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::truncated,
+                  "cut short"},
+        FaultCase{"Version130", literal_record(130, 0, 0), RecFault::not_rec,
+                  "not a rec file: version 130, not 131"},
+        FaultCase{"VersionMinus1", literal_record(-1, 0, 0), RecFault::not_rec,
+                  "not a rec file: version -1, not 131"},
         FaultCase{"PlayerFlag2", literal_record(131, 2, 0), RecFault::not_rec,
                   "not a rec file: player flag 2, not 0 or 1"},
         FaultCase{"SecondPlayerFlagMinus1", literal_record(131, 1, 0) + literal_record(131, -1, 0),
@@ -240,7 +261,8 @@ TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
     for (const Bytes& whole : {single_player(first), two_player(first, second)}) {
         ASSERT_TRUE(read_bytes(whole).ok());
         for (std::size_t size = 0; size < whole.size(); ++size) {
-            write_file(dir / "cut.rec", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+            write_file(dir / "cut.rec",
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
             EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated) << "cut at " << size;
         }
     }
@@ -303,7 +325,8 @@ TEST(RecSummaryRead, SaysTheSystemsReason) {
     if (geteuid() != 0) {  // root reads whatever the mode says
         write_file(dir / "locked.rec", single_player(finished_12));
         ASSERT_EQ(chmod((dir / "locked.rec").c_str(), 0), 0);
-        EXPECT_EQ(text_of(read_path(summary, dir / "locked.rec").result), "could not be opened: Permission denied");
+        EXPECT_EQ(text_of(read_path(summary, dir / "locked.rec").result),
+                  "could not be opened: Permission denied");
     }
 }
 #endif
@@ -434,7 +457,8 @@ TEST(RecSummaryRead, SameReadsForTheSameBytesAndNoneAfterAFailure) {
         EXPECT_EQ(r.fault, RecFault::cannot_read) << k;
         EXPECT_EQ(r.system.code, 0u) << k;
         // The reads up to the failing one, as before, and nothing after it.
-        EXPECT_EQ(failing.reads, std::vector<LoggedSource::Read>(whole.reads.begin(), whole.reads.begin() + k + 1))
+        EXPECT_EQ(failing.reads,
+                  std::vector<LoggedSource::Read>(whole.reads.begin(), whole.reads.begin() + k + 1))
             << k;
     }
 }
@@ -454,7 +478,8 @@ TEST(RecSummaryRead, AHostileCountAsksForLittle) {
         LoggedSource source(hostile);
         EXPECT_EQ(read_source(source).fault, RecFault::truncated) << count;
         for (const LoggedSource::Read& r : source.reads)
-            EXPECT_LE(r.size, std::max<std::size_t>(RecCursor::first_array_read + 16, 2 * hostile.size())) << count;
+            EXPECT_LE(r.size, std::max<std::size_t>(RecCursor::first_array_read + 16, 2 * hostile.size()))
+                << count;
     }
 }
 
@@ -524,7 +549,8 @@ TEST(RecSummaryRead, RecordsEndingAroundOneReadAreReadWhole) {
 
         const std::size_t first_end = 44 + 16 * static_cast<std::size_t>(count);
         for (std::size_t size = first_end - 20; size < first_end + 40; ++size) {
-            write_file(dir / "cut.rec", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+            write_file(dir / "cut.rec",
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
             EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated)
                 << count << " cut at " << size;
         }
