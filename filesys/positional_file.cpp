@@ -1,5 +1,8 @@
 #include "filesys/positional_file.h"
 
+#include <cstdio>
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -8,18 +11,53 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+// The most one system call is asked for, which 32-bit sizes also hold.
+constexpr std::size_t max_piece = 0x40000000;
+
+std::size_t piece(std::size_t n) { return n > max_piece ? max_piece : n; }
+
+// Cuts the line break and the final period that system texts end with.
+void trim_end(char* text) {
+    std::size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == ' ' || text[n - 1] == '.'))
+        --n;
+    text[n] = '\0';
+}
+
+} // namespace
+
 #ifdef _WIN32
+
+void system_error_text(SystemError error, char* text, std::size_t capacity) {
+    char message[512];
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   error.code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message,
+                                   sizeof message, nullptr);
+    if (n > 0)
+        std::snprintf(text, capacity + 1, "%s", message);
+    else
+        std::snprintf(text, capacity + 1, "system error %lu", static_cast<unsigned long>(error.code));
+    trim_end(text);
+}
 
 bool PositionalFile::open(const char* path) {
     close();
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        error_ = {static_cast<std::uint32_t>(GetLastError())};
+        return false;
+    }
+    // A device or a pipe would read without offsets, or wait.
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
+        error_ = {ERROR_NOT_SUPPORTED};
         return false;
     }
     handle_ = h;
+    error_ = {};
     return true;
 }
 
@@ -28,16 +66,29 @@ void PositionalFile::close() {
     handle_ = nullptr;
 }
 
-bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) const {
-    if (!handle_ || offset < 0) return false;
+bool PositionalFile::is_open() const { return handle_ != nullptr; }
+
+bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) {
+    if (!handle_) return false;
+    if (offset < 0) {
+        error_ = {ERROR_NEGATIVE_SEEK};
+        return false;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     while (n > 0) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
         at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-        DWORD want = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
         DWORD got = 0;
-        if (!ReadFile(static_cast<HANDLE>(handle_), out, want, &got, &at) || got == 0) return false;
+        if (!ReadFile(static_cast<HANDLE>(handle_), out, static_cast<DWORD>(piece(n)), &got, &at)) {
+            const DWORD e = GetLastError();
+            error_ = {e == ERROR_HANDLE_EOF ? 0u : static_cast<std::uint32_t>(e)};
+            return false;
+        }
+        if (got == 0) {
+            error_ = {};
+            return false;
+        }
         out += got;
         offset += got;
         n -= got;
@@ -45,24 +96,58 @@ bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) c
     return true;
 }
 
-std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) const {
-    if (!handle_ || offset < 0) return -1;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-    DWORD got = 0;
-    if (!ReadFile(static_cast<HANDLE>(handle_), buffer, n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n),
-                  &got, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-    return got;
+std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
+    if (!handle_) return -1;
+    if (offset < 0) {
+        error_ = {ERROR_NEGATIVE_SEEK};
+        return -1;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::int64_t done = 0;
+    for (;;) {
+        OVERLAPPED at{};
+        const std::uint64_t where = static_cast<std::uint64_t>(offset + done);
+        at.Offset = static_cast<DWORD>(where);
+        at.OffsetHigh = static_cast<DWORD>(where >> 32);
+        const DWORD want = static_cast<DWORD>(piece(n));
+        DWORD got = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), out, want, &got, &at)) {
+            const DWORD e = GetLastError();
+            if (e == ERROR_HANDLE_EOF) return done;
+            error_ = {static_cast<std::uint32_t>(e)};
+            return -1;
+        }
+        done += got;
+        // Only a piece read whole, of a request larger than one, calls for more.
+        if (got < want || n == want) return done;
+        out += got;
+        n -= got;
+    }
 }
 
 #else
+
+void system_error_text(SystemError error, char* text, std::size_t capacity) {
+    char buffer[256];
+    // GNU's strerror_r returns its text, which may not be in buffer; POSIX's fills buffer.
+    struct Pick {
+        const char* buffer;
+        const char* operator()(const char* gnu) const { return gnu; }
+        const char* operator()(int posix) const { return posix == 0 ? buffer : nullptr; }
+    };
+    const char* message = Pick{buffer}(strerror_r(static_cast<int>(error.code), buffer, sizeof buffer));
+    if (message)
+        std::snprintf(text, capacity + 1, "%s", message);
+    else
+        std::snprintf(text, capacity + 1, "system error %lu", static_cast<unsigned long>(error.code));
+    trim_end(text);
+}
 
 bool PositionalFile::open(const char* path) {
     close();
     // O_NONBLOCK: opening a FIFO with no writer must not hang the pass.
     fd_ = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    error_ = {fd_ < 0 ? static_cast<std::uint32_t>(errno) : 0};
     return fd_ >= 0;
 }
 
@@ -71,14 +156,23 @@ void PositionalFile::close() {
     fd_ = -1;
 }
 
-bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) const {
-    if (fd_ < 0 || offset < 0) return false;
+bool PositionalFile::is_open() const { return fd_ >= 0; }
+
+bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) {
+    if (fd_ < 0) return false;
+    if (offset < 0) {
+        error_ = {EINVAL};
+        return false;
+    }
     auto* out = static_cast<unsigned char*>(buffer);
     while (n > 0) {
         // pread fails on FIFOs, sockets and directories, which leaves them out.
-        ssize_t got = ::pread(fd_, out, n > 0x40000000u ? 0x40000000u : n, static_cast<off_t>(offset));
+        ssize_t got = ::pread(fd_, out, piece(n), static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0) {
+            error_ = {got < 0 ? static_cast<std::uint32_t>(errno) : 0};
+            return false;
+        }
         out += got;
         offset += got;
         n -= static_cast<std::size_t>(got);
@@ -86,13 +180,28 @@ bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) c
     return true;
 }
 
-std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) const {
-    if (fd_ < 0 || offset < 0) return -1;
+std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
+    if (fd_ < 0) return -1;
+    if (offset < 0) {
+        error_ = {EINVAL};
+        return -1;
+    }
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::int64_t done = 0;
     for (;;) {
-        // A regular file reads short only at its end, so one call is enough.
-        ssize_t got = ::pread(fd_, buffer, n > 0x40000000u ? 0x40000000u : n, static_cast<off_t>(offset));
+        // A regular file reads short only at its end, so one call is enough
+        // for a request of one piece.
+        const std::size_t want = piece(n);
+        const ssize_t got = ::pread(fd_, out, want, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        return got;
+        if (got < 0) {
+            error_ = {static_cast<std::uint32_t>(errno)};
+            return -1;
+        }
+        done += got;
+        if (static_cast<std::size_t>(got) < want || n == want) return done;
+        out += got;
+        n -= want;
     }
 }
 

@@ -5,6 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// An error as the system gives it: errno, or GetLastError on Windows; 0 for none.
+struct SystemError {
+    std::uint32_t code = 0;
+};
+
+// The system's own short text for error, without a trailing period or line
+// break, into text with room for capacity characters and the NUL.
+void system_error_text(SystemError error, char* text, std::size_t capacity);
+
 class PositionalFile {
 public:
     PositionalFile() = default;
@@ -16,13 +25,17 @@ public:
     // but then fails every read, so only regular files give data.
     bool open(const char* path);
     void close();
+    bool is_open() const;
 
     // True when all n bytes at offset were read.
-    bool read_at(std::int64_t offset, void* buffer, std::size_t n) const;
+    bool read_at(std::int64_t offset, void* buffer, std::size_t n);
 
     // One read of up to n bytes at offset: fewer only where the file ends.
     // The number read, or -1 on failure.
-    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) const;
+    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n);
+
+    // Why the last open or read failed; 0 after one that ended at the file's end.
+    SystemError error() const { return error_; }
 
 private:
 #ifdef _WIN32
@@ -30,4 +43,5 @@ private:
 #else
     int fd_ = -1;
 #endif
+    SystemError error_;
 };

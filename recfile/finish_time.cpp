@@ -16,7 +16,8 @@ bool is_finish_event(const RecEvent& e, double last_time) {
 
 // The game's own walk: a kind-4 event and the one before it are passed over,
 // and the walk goes down to the first event unless a finish event stops it.
-const RecEvent* find_finish_event(const std::vector<RecEvent>& e, std::int64_t count) {
+const RecEvent* find_finish_event(std::span<const RecEvent> e) {
+    const auto count = static_cast<std::int64_t>(e.size());
     const double last_time = e[static_cast<std::size_t>(count - 1)].time;
     for (std::int64_t idx = count - 1; idx >= 0; --idx) {
         if (e[static_cast<std::size_t>(idx)].kind == 4) idx -= 2;
@@ -36,41 +37,29 @@ std::int64_t truncate_to_i64(double product) {
 
 } // namespace
 
-const RecEvent* RecSummary::finish_event() const {
-    const std::int64_t c0 = event_count[0];
-    const std::int64_t c1 = player_count == 2 ? event_count[1] : 0;
-    const RecEvent* finish = nullptr;
-    if (c0 == 0 && c1 == 0) {
-        // nothing to search
-    } else if (c0 == 0) {
-        finish = find_finish_event(events[1], c1);
-    } else if (c1 == 0) {
-        finish = find_finish_event(events[0], c0);
-    } else {
-        const double t0 = events[0][static_cast<std::size_t>(c0 - 1)].time;
-        const double t1 = events[1][static_cast<std::size_t>(c1 - 1)].time;
-        if (t0 == t1) {
-            finish = find_finish_event(events[0], c0);
-            if (!finish) finish = find_finish_event(events[1], c1);
-        } else if (t0 > t1) {
-            finish = find_finish_event(events[0], c0);
-        } else {
-            // Also where either time is NaN.
-            finish = find_finish_event(events[1], c1);
-        }
+const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const RecEvent> player2) {
+    if (player1.empty() && player2.empty()) return nullptr;
+    if (player1.empty()) return find_finish_event(player2);
+    if (player2.empty()) return find_finish_event(player1);
+    const double t0 = player1.back().time;
+    const double t1 = player2.back().time;
+    if (t0 == t1) {
+        const RecEvent* finish = find_finish_event(player1);
+        return finish ? finish : find_finish_event(player2);
     }
-    return finish;
+    if (t0 > t1) return find_finish_event(player1);
+    // Also where either time is NaN.
+    return find_finish_event(player2);
 }
 
-void RecSummary::finish_text(char* time_text, bool three_digits) {
-    const RecEvent* finish = finish_event();
-    finished = finish != nullptr;
-    finish_time = finish ? finish->time : 0;
-    if (!finish) {
+const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
+                            char* time_text, bool three_digits) {
+    const RecEvent* finish = finish_event(player1, player2);
+    if (finish)
+        format_time(time_text, split_time(finish->time, three_digits), three_digits);
+    else
         std::strcpy(time_text, "not finished");
-        return;
-    }
-    format_time(time_text, split_time(finish->time, three_digits), three_digits);
+    return finish;
 }
 
 std::int32_t time_product(double time, bool three_digits) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "filesys/positional_file.h"
 
@@ -41,6 +41,9 @@ protected:
 class RecFile final : public RecSource {
 public:
     bool open(const char* path) { return file_.open(path); }
+    bool is_open() const { return file_.is_open(); }
+    // Why the open or the last read failed.
+    SystemError error() const { return file_.error(); }
     bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return file_.read_at(offset, buffer, n);
     }
@@ -52,36 +55,63 @@ private:
     PositionalFile file_;
 };
 
+enum class RecFault {
+    none,
+    cannot_open,  // with the system's reason
+    cannot_read,  // a directory, a FIFO, a failing disk; the system's reason where the source has one
+    not_rec,      // a field no rec file has: see NotRec
+    truncated,    // the file ends before what it declares
+};
+
+// The field that makes a file no rec file.
+enum class NotRec { version, multi, event_count };
+
+// What a read of a rec file came to: ok, or why not.
+struct RecRead {
+    RecFault fault = RecFault::none;
+    NotRec field = NotRec::version;  // with not_rec
+    std::int32_t value = 0;          // with not_rec: the field's value
+    SystemError system;              // with cannot_open and cannot_read; 0 when unknown
+
+    bool ok() const { return fault == RecFault::none; }
+    explicit operator bool() const { return ok(); }
+};
+
+constexpr int read_text_capacity = 127;
+
+// The result as a short English text for users, such as "cut short" or
+// "not a rec file: version 130, not 131", into text with room for
+// read_text_capacity characters and the NUL.
+void read_text(const RecRead& result, char* text);
+
 struct RecSummary {
-    char level_name[16] = {};
+    // Of the last file read whole: its players, and the finish event's time,
+    // kept for typed output (0 when the run did not finish).
     std::int32_t player_count = 0;
-    // Counts are wide so that a file beyond 32767 events is read in full.
-    std::int64_t event_count[2] = {};
-    std::vector<RecEvent> events[2];
-    // The finish event's time, kept by finish_text for typed output; 0 when
-    // the run did not finish.
     bool finished = false;
     double finish_time = 0;
 
     void clear();
 
-    // Reads the rec file at path and writes its three texts. True only when
+    // Reads the rec file at path and writes its three texts. Ok only when
     // every record was read whole and is version 131; then the texts belong
-    // to this file. The event arrays live only inside this call.
-    bool read(const char* path, char* time_text, char* level_text, char* s_m_text,
-              bool three_digits);
-    // The same from file. Its reads come in the same order for the same
-    // bytes, and the first that fails ends the read.
-    bool read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
-              bool three_digits);
-
-    // The finish event among the events held now, or null.
-    const RecEvent* finish_event() const;
-
-    // Writes the finish time of the events held now, or "not finished", and
-    // keeps it in finished and finish_time.
-    void finish_text(char* time_text, bool three_digits);
+    // to this file.
+    RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits);
+    // The same from an opened (or not) file, with the system's reason on failure.
+    RecRead read(RecFile& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
+    // The same from file. For the same bytes it asks for the same reads in
+    // the same order, and none after one that failed.
+    RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
 };
+
+// The finish event of a run, or null: player1's and player2's events in file
+// order; player2 is empty for a one-player file.
+const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const RecEvent> player2);
+
+// Writes the run's finish time, or "not finished", into time_text, which has
+// room for time_text_capacity characters and the NUL; returns the finish event.
+const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
+                            char* time_text, bool three_digits);
 
 struct SplitTime {
     std::int32_t minutes;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "recfile/rec_summary.h"
 #include "support/rec_writer.h"
@@ -62,27 +63,18 @@ TEST(SplitTime, RecombinesToTheTruncatedProduct) {
     }
 }
 
-// A summary holding events directly, as read leaves them for finish_text.
-RecSummary summary_of(std::vector<RecEvent> p1, std::vector<RecEvent> p2 = {}, int players = 1) {
-    RecSummary s;
-    s.clear();
-    s.player_count = players;
-    s.event_count[0] = static_cast<std::int64_t>(p1.size());
-    s.event_count[1] = static_cast<std::int64_t>(p2.size());
-    s.events[0] = std::move(p1);
-    s.events[1] = std::move(p2);
-    return s;
-}
+using Events = std::vector<RecEvent>;
 
-std::string finish_of(RecSummary s, bool three_digits = false) {
+std::string finish_of(const Events& p1, const Events& p2 = {}, bool three_digits = false) {
     char text[time_text_capacity + 1] = "untouched";
-    s.finish_text(text, three_digits);
+    finish_text(p1, p2, text, three_digits);
     return text;
 }
 
 struct FinishCase {
     const char* name;
-    RecSummary summary;
+    Events player1;
+    Events player2;  // empty for a one-player file
     const char* text;
 };
 
@@ -91,60 +83,60 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 class FinishCases : public ::testing::TestWithParam<FinishCase> {};
 
 TEST_P(FinishCases, Text) {
-    EXPECT_EQ(finish_of(GetParam().summary), GetParam().text);
+    EXPECT_EQ(finish_of(GetParam().player1, GetParam().player2), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, FinishCases,
     ::testing::Values(
-        FinishCase{"LastEventKind0", summary_of({event(3, 1), event(12)}), "0:27.47"},
-        FinishCase{"LastEventKind1Alone", summary_of({event(3, 0), event(12, 1)}), "not finished"},
-        FinishCase{"EarlierFinishAtSameTime", summary_of({event(12), event(12, 1)}), "0:27.47"},
-        FinishCase{"ExtraWordsMustBeZero", summary_of({event(12, 0, 1), event(12, 0, 0, -1)}), "not finished"},
+        FinishCase{"LastEventKind0", {event(3, 1), event(12)}, {}, "0:27.47"},
+        FinishCase{"LastEventKind1Alone", {event(3, 0), event(12, 1)}, {}, "not finished"},
+        FinishCase{"EarlierFinishAtSameTime", {event(12), event(12, 1)}, {}, "0:27.47"},
+        FinishCase{"ExtraWordsMustBeZero", {event(12, 0, 1), event(12, 0, 0, -1)}, {}, "not finished"},
         // The walk does not stop at the first event of another time.
-        FinishCase{"WalksPastOtherTimes", summary_of({event(12), event(5, 1), event(12, 1)}), "0:27.47"},
-        FinishCase{"Kind4SkipsItselfAndItsPredecessor", summary_of({event(10), event(12), event(12, 4)}),
-                   "not finished"},
-        FinishCase{"Kind4TestsTwoBefore", summary_of({event(12), event(12), event(12, 4)}), "0:27.47"},
+        FinishCase{"WalksPastOtherTimes", {event(12), event(5, 1), event(12, 1)}, {}, "0:27.47"},
+        FinishCase{
+            "Kind4SkipsItselfAndItsPredecessor", {event(10), event(12), event(12, 4)}, {}, "not finished"},
+        FinishCase{"Kind4TestsTwoBefore", {event(12), event(12), event(12, 4)}, {}, "0:27.47"},
         // Two before a kind 4 is tested with no kind-4 test of its own.
-        FinishCase{"Kind4TwoBeforeIsKind4", summary_of({event(12, 4), event(12, 1), event(12, 4)}),
-                   "not finished"},
+        FinishCase{"Kind4TwoBeforeIsKind4", {event(12, 4), event(12, 1), event(12, 4)}, {}, "not finished"},
         // One skip per kind 4: the event it lands on is tested even when it is a kind 4 itself.
         FinishCase{"Kind4SkipLandsOnAKind4",
-                   summary_of({event(10), event(12), event(12, 4), event(12, 1), event(12, 4)}), "0:27.47"},
+                   {event(10), event(12), event(12, 4), event(12, 1), event(12, 4)},
+                   {},
+                   "0:27.47"},
         FinishCase{"Kind4SkipLandsOnAKind4BeforeTheFinish",
-                   summary_of({event(12), event(12, 4), event(12, 1), event(12, 4)}), "0:27.47"},
-        FinishCase{"Kind4AtTheStart", summary_of({event(12, 4)}), "not finished"},
-        FinishCase{"NoEvents", summary_of({}), "not finished"},
-        FinishCase{"EqualLastTimesFallsToPlayer2", summary_of({event(12, 1)}, {event(12)}, 2), "0:27.47"},
-        FinishCase{"LaterPlayer2Unfinished", summary_of({event(5)}, {event(12, 1)}, 2), "not finished"},
-        FinishCase{"LaterPlayer1Only", summary_of({event(12)}, {event(5)}, 2), "0:27.47"},
-        FinishCase{"Player1WithoutEvents", summary_of({}, {event(12)}, 2), "0:27.47"},
-        FinishCase{"Player2WithoutEvents", summary_of({event(12)}, {}, 2), "0:27.47"},
-        FinishCase{"NaNGoesToPlayer2", summary_of({event(std::nan(""))}, {event(12)}, 2), "0:27.47"},
-        FinishCase{"NaNLastIsNeverAFinish", summary_of({event(std::nan(""))}), "not finished"},
-        FinishCase{"SinglePlayerIgnoresPlayer2", summary_of({event(5, 1)}, {event(12)}, 1), "not finished"}),
+                   {event(12), event(12, 4), event(12, 1), event(12, 4)},
+                   {},
+                   "0:27.47"},
+        FinishCase{"Kind4AtTheStart", {event(12, 4)}, {}, "not finished"},
+        FinishCase{"NoEvents", {}, {}, "not finished"},
+        FinishCase{"EqualLastTimesFallsToPlayer2", {event(12, 1)}, {event(12)}, "0:27.47"},
+        FinishCase{"LaterPlayer2Unfinished", {event(5)}, {event(12, 1)}, "not finished"},
+        FinishCase{"LaterPlayer1Only", {event(12)}, {event(5)}, "0:27.47"},
+        FinishCase{"Player1WithoutEvents", {}, {event(12)}, "0:27.47"},
+        FinishCase{"Player2WithoutEvents", {event(12)}, {}, "0:27.47"},
+        FinishCase{"NaNGoesToPlayer2", {event(std::nan(""))}, {event(12)}, "0:27.47"},
+        FinishCase{"NaNLastIsNeverAFinish", {event(std::nan(""))}, {}, "not finished"}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 TEST(FinishText, ThreeDigits) {
-    EXPECT_EQ(finish_of(summary_of({event(12), event(12), event(12, 4)}), true), "0:27.472");
+    EXPECT_EQ(finish_of({event(12), event(12), event(12, 4)}, {}, true), "0:27.472");
 }
 
 // Typed output takes the finish event's own time, which the text is made from.
-TEST(FinishText, KeepsTheFinishEventsTime) {
+TEST(FinishText, GivesTheFinishEvent) {
     char text[time_text_capacity + 1];
-    RecSummary s = summary_of({event(-1), event(3, 1), event(-1, 0, 0, 1)});
-    s.finish_text(text, false);
-    EXPECT_TRUE(s.finished);
-    EXPECT_EQ(s.finish_time, -1);
-    EXPECT_EQ(time_product(s.finish_time, false), -228);
-    EXPECT_EQ(time_product(s.finish_time, true), -2289);
+    const Events run = {event(-1), event(3, 1), event(-1, 0, 0, 1)};
+    const RecEvent* finish = finish_text(run, {}, text, false);
+    ASSERT_EQ(finish, &run[0]);
+    EXPECT_EQ(time_product(finish->time, false), -228);
+    EXPECT_EQ(time_product(finish->time, true), -2289);
+    EXPECT_EQ(finish_event(run, {}), &run[0]);
 
-    s = summary_of({event(12, 1)});
-    s.finish_time = 7;
-    s.finish_text(text, false);
-    EXPECT_FALSE(s.finished);
-    EXPECT_EQ(s.finish_time, 0);
+    const Events unfinished = {event(12, 1)};
+    EXPECT_EQ(finish_text(unfinished, {}, text, false), nullptr);
+    EXPECT_EQ(finish_event(unfinished, {}), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,8 +10,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include "recfile/rec_cursor.h"
 #include "recfile/rec_summary.h"
 #include "support/rec_writer.h"
 #include "support/temp_dir.h"
@@ -17,17 +21,25 @@
 namespace {
 
 struct ReadResult {
-    bool ok;
+    RecRead result;
     std::string level, s_m, time;
+    bool ok() const { return result.ok(); }
+    RecFault fault() const { return result.fault; }
 };
+
+std::string text_of(const RecRead& r) {
+    char text[read_text_capacity + 1];
+    read_text(r, text);
+    return text;
+}
 
 // The texts start as "untouched" so a test sees what read wrote.
 ReadResult read_path(RecSummary& summary, const std::string& path, bool three_digits = false) {
     char time[time_text_capacity + 1] = "untouched";
     char level[level_text_capacity + 1] = "untouched";
     char s_m[s_m_text_capacity + 1] = "u";
-    const bool ok = summary.read(path.c_str(), time, level, s_m, three_digits);
-    return {ok, level, s_m, time};
+    const RecRead result = summary.read(path.c_str(), time, level, s_m, three_digits);
+    return {result, level, s_m, time};
 }
 
 ReadResult read_bytes(const Bytes& bytes, bool three_digits = false) {
@@ -46,7 +58,7 @@ RecordPlan with(RecordPlan r, void (*change)(RecordPlan&)) {
 struct ReadCase {
     const char* name;
     Bytes bytes;
-    bool ok;
+    RecFault fault;
     const char* level = "";
     const char* s_m = "";
     const char* time = "";
@@ -59,8 +71,8 @@ class ReadCases : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadCases, GivesResultAndTexts) {
     const ReadCase& c = GetParam();
     const ReadResult r = read_bytes(c.bytes);
-    EXPECT_EQ(r.ok, c.ok);
-    if (c.ok) {
+    EXPECT_EQ(r.fault(), c.fault) << text_of(r.result);
+    if (r.ok()) {
         EXPECT_EQ(r.level, c.level);
         EXPECT_EQ(r.s_m, c.s_m);
         EXPECT_EQ(r.time, c.time);
@@ -72,67 +84,84 @@ const RecordPlan finished_12 = record({event(3, 1), event(12)});
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadCases,
     ::testing::Values(
-        ReadCase{"SingleNoEvents", single_player(record({})), true, "QWQUU001.LEV", "s", "not finished"},
-        ReadCase{"SingleFinished", single_player(finished_12), true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Version130", single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })), false},
-        ReadCase{"SecondVersion130",
-                 two_player(finished_12, with(finished_12, [](RecordPlan& r) { r.version = 130; })), false},
-        ReadCase{"TwoPlayer", two_player(record({event(5)}), record({event(12)})), true, "QWQUU001.LEV", "m",
+        ReadCase{"SingleNoEvents", single_player(record({})), RecFault::none, "QWQUU001.LEV", "s",
+                 "not finished"},
+        ReadCase{"SingleFinished", single_player(finished_12), RecFault::none, "QWQUU001.LEV", "s",
                  "0:27.47"},
+        ReadCase{"Version130", single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })),
+                 RecFault::not_rec},
+        ReadCase{"SecondVersion130",
+                 two_player(finished_12, with(finished_12, [](RecordPlan& r) { r.version = 130; })),
+                 RecFault::not_rec},
+        ReadCase{"TwoPlayer", two_player(record({event(5)}), record({event(12)})), RecFault::none,
+                 "QWQUU001.LEV", "m", "0:27.47"},
         // The second record's multi decides: 0 there makes the file single-player.
-        ReadCase{"SecondMultiZero",
-                 rec_bytes({with(record({event(5)}), [](RecordPlan& r) { r.multi = 1; }), record({event(12)})}),
-                 true, "QWQUU001.LEV", "s", "0:11.44"},
-        ReadCase{"LevelName15", single_player(record({}, "ABCDEFGHIJKLMNO")), true, "ABCDEFGHIJKLMNO", "s",
-                 "not finished"},
-        ReadCase{"LevelName16NoNul", single_player(record({}, "ABCDEFGHIJKLMNOP")), true, "ABCDEFGHIJKLMNO", "s",
-                 "not finished"},
+        ReadCase{
+            "SecondMultiZero",
+            rec_bytes({with(record({event(5)}), [](RecordPlan& r) { r.multi = 1; }), record({event(12)})}),
+            RecFault::none, "QWQUU001.LEV", "s", "0:11.44"},
+        ReadCase{"LevelName15", single_player(record({}, "ABCDEFGHIJKLMNO")), RecFault::none,
+                 "ABCDEFGHIJKLMNO", "s", "not finished"},
+        ReadCase{"LevelName16NoNul", single_player(record({}, "ABCDEFGHIJKLMNOP")), RecFault::none,
+                 "ABCDEFGHIJKLMNO", "s", "not finished"},
         ReadCase{"LevelTextFromLastRecord",
-                 two_player(record({event(12)}, "FIRST.LEV"), record({event(12)}, "SECOND.LEV")), true,
-                 "SECOND.LEV", "m", "0:27.47"},
+                 two_player(record({event(12)}, "FIRST.LEV"), record({event(12)}, "SECOND.LEV")),
+                 RecFault::none, "SECOND.LEV", "m", "0:27.47"},
         ReadCase{"FramesSkipped", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 3; })),
-                 true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32767", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32767; })),
-                 true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames32768", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32768; })),
-                 true, "QWQUU001.LEV", "s", "0:27.47"},
-        ReadCase{"Frames65536", single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 65536; })),
-                 true, "QWQUU001.LEV", "s", "0:27.47"},
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
+        ReadCase{"Frames32767",
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32767; })),
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
+        ReadCase{"Frames32768",
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 32768; })),
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
+        ReadCase{"Frames65536",
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = 65536; })),
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesMinus1MeansNone",
-                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = -1; })), true,
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = -1; })), RecFault::none,
                  "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMinMeansNone",
-                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = INT_MIN; })), true,
-                 "QWQUU001.LEV", "s", "0:27.47"},
+                 single_player(with(finished_12, [](RecordPlan& r) { r.frame_count = INT_MIN; })),
+                 RecFault::none, "QWQUU001.LEV", "s", "0:27.47"},
         ReadCase{"FramesIntMaxInSmallFile",
-                 single_player(with(finished_12, [](RecordPlan& r) {
-                     r.frame_count = INT_MAX;
-                     r.frame_bytes = 100;
-                 })),
-                 false},
-        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = 2; })}), false},
-        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = -1; })}), false},
-        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = INT_MAX; })}), false},
+                 single_player(with(finished_12,
+                                    [](RecordPlan& r) {
+                                        r.frame_count = INT_MAX;
+                                        r.frame_bytes = 100;
+                                    })),
+                 RecFault::truncated},
+        ReadCase{"Multi2", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = 2; })}),
+                 RecFault::not_rec},
+        ReadCase{"MultiMinus1", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = -1; })}),
+                 RecFault::not_rec},
+        ReadCase{"MultiIntMax", rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = INT_MAX; })}),
+                 RecFault::not_rec},
         ReadCase{"SecondMulti2",
                  rec_bytes({with(finished_12, [](RecordPlan& r) { r.multi = 1; }),
                             with(finished_12, [](RecordPlan& r) { r.multi = 2; })}),
-                 false},
+                 RecFault::not_rec},
         ReadCase{"EventCountMinus1",
-                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = -1; })), false},
+                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = -1; })),
+                 RecFault::not_rec},
         ReadCase{"EventCountIntMaxInTinyFile",
-                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = INT_MAX; })), false},
-        ReadCase{"EventCount32767InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32767; })),
-                 false},
-        ReadCase{"EventCount32768InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32768; })),
-                 false},
-        ReadCase{"EventCount65536InTinyFile",
-                 single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 65536; })),
-                 false},
+                 single_player(with(record({}), [](RecordPlan& r) { r.declared_event_count = INT_MAX; })),
+                 RecFault::truncated},
+        ReadCase{
+            "EventCount32767InTinyFile",
+            single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32767; })),
+            RecFault::truncated},
+        ReadCase{
+            "EventCount32768InTinyFile",
+            single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 32768; })),
+            RecFault::truncated},
+        ReadCase{
+            "EventCount65536InTinyFile",
+            single_player(with(record({event(1)}), [](RecordPlan& r) { r.declared_event_count = 65536; })),
+            RecFault::truncated},
         ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordPlan& r) { r.end_marker = false; })),
-                 false},
-        ReadCase{"Empty", Bytes{}, false}),
+                 RecFault::truncated},
+        ReadCase{"Empty", Bytes{}, RecFault::truncated}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(RecSummaryRead, ManyEventsAreReadInFull) {
@@ -141,48 +170,342 @@ TEST(RecSummaryRead, ManyEventsAreReadInFull) {
         std::vector<RecEvent> events(static_cast<std::size_t>(count), event(12, 1));
         events.front() = event(12);
         const ReadResult r = read_bytes(single_player(record(events)));
-        EXPECT_TRUE(r.ok) << count;
+        EXPECT_TRUE(r.ok()) << count;
         EXPECT_EQ(r.time, "0:27.47") << count;
     }
 }
 
-TEST(RecSummaryRead, EveryTruncationOfATwoPlayerFileIsRejected) {
+// Each failure from bytes written out here, with the text a user is shown.
+struct FaultCase {
+    const char* name;
+    Bytes bytes;
+    RecFault fault;
+    const char* text;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+void put(Bytes& out, std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+
+// A record with no frames: frame count, version, multi, 8 bytes, a 16-byte
+// level name, then the event count (no events) and the end marker.
+Bytes literal_record(std::int32_t version, std::int32_t multi, std::int32_t count, bool end_marker = true) {
+    Bytes b;
+    put(b, 0);
+    put(b, version);
+    put(b, multi);
+    b.insert(b.end(), 8, 0);
+    const char name[16] = "A.LEV";
+    b.insert(b.end(), name, name + 16);
+    put(b, count);
+    if (end_marker) put(b, 0);
+    return b;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class FaultCases : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultCases, SayWhy) {
+    const FaultCase& c = GetParam();
+    const ReadResult r = read_bytes(c.bytes);
+    EXPECT_EQ(r.fault(), c.fault);
+    EXPECT_FALSE(r.result);
+    EXPECT_EQ(text_of(r.result), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Literal, FaultCases,
+    ::testing::Values(
+        FaultCase{"Empty", {}, RecFault::truncated, "cut short"},
+        FaultCase{"HeaderOnly", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::truncated,
+                  "cut short"},
+        FaultCase{"Version130", literal_record(130, 0, 0), RecFault::not_rec,
+                  "not a rec file: version 130, not 131"},
+        FaultCase{"VersionMinus1", literal_record(-1, 0, 0), RecFault::not_rec,
+                  "not a rec file: version -1, not 131"},
+        FaultCase{"PlayerFlag2", literal_record(131, 2, 0), RecFault::not_rec,
+                  "not a rec file: player flag 2, not 0 or 1"},
+        FaultCase{"SecondPlayerFlagMinus1", literal_record(131, 1, 0) + literal_record(131, -1, 0),
+                  RecFault::not_rec, "not a rec file: player flag -1, not 0 or 1"},
+        FaultCase{"NegativeEventCount", literal_record(131, 0, INT_MIN), RecFault::not_rec,
+                  "not a rec file: event count -2147483648, below 0"},
+        FaultCase{"NoEndMarker", literal_record(131, 0, 0, false), RecFault::truncated, "cut short"},
+        FaultCase{"EventsMissing", literal_record(131, 0, 1), RecFault::truncated, "cut short"},
+        FaultCase{"SecondRecordMissing", literal_record(131, 1, 0), RecFault::truncated, "cut short"},
+        FaultCase{"SecondVersion0", literal_record(131, 1, 0) + literal_record(0, 0, 0), RecFault::not_rec,
+                  "not a rec file: version 0, not 131"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
     RecordPlan first = record(run_events(5, 30, true), "QWQUU007.LEV");
     first.frame_count = 4;
     RecordPlan second = record(run_events(3, 20, true), "QWQUU007.LEV");
     second.frame_count = 4;
-    const Bytes whole = two_player(first, second);
-    ASSERT_TRUE(read_bytes(whole).ok);
-
     TempDir dir;
     RecSummary summary;
     summary.clear();
-    for (std::size_t size = 0; size < whole.size(); ++size) {
-        write_file(dir / "cut.rec", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-        EXPECT_FALSE(read_path(summary, dir / "cut.rec").ok) << "cut at " << size;
+    for (const Bytes& whole : {single_player(first), two_player(first, second)}) {
+        ASSERT_TRUE(read_bytes(whole).ok());
+        for (std::size_t size = 0; size < whole.size(); ++size) {
+            write_file(dir / "cut.rec",
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated) << "cut at " << size;
+        }
     }
 }
 
-TEST(RecSummaryRead, UnopenableOrWrongVersionLeavesTextsUntouched) {
+TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
     TempDir dir;
     RecSummary summary;
     summary.clear();
     write_file(dir / "old.rec",
                single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })));
     std::filesystem::create_directory(dir / "dir.rec");
-    std::vector<const char*> names = {"missing.rec", "", "old.rec", "dir.rec"};
+    struct Name {
+        const char* name;
+        RecFault fault;
+    };
+#ifdef _WIN32
+    // Windows opens no directory for reading.
+    const RecFault directory = RecFault::cannot_open;
+#else
+    const RecFault directory = RecFault::cannot_read;
+#endif
+    std::vector<Name> names = {{"missing.rec", RecFault::cannot_open}, {"", directory},
+                               {"old.rec", RecFault::not_rec}, {"dir.rec", directory}};
 #ifndef _WIN32
     // A FIFO with no writer must be refused, not waited on. Windows has no such entry.
     ASSERT_EQ(mkfifo((dir / "fifo.rec").c_str(), 0600), 0);
-    names.push_back("fifo.rec");
+    names.push_back({"fifo.rec", RecFault::cannot_read});
 #endif
-    for (const char* name : names) {
-        const ReadResult r = read_path(summary, dir / name);
-        EXPECT_FALSE(r.ok) << name;
-        EXPECT_EQ(r.level, "untouched") << name;
-        EXPECT_EQ(r.s_m, "u") << name;
-        EXPECT_EQ(r.time, "untouched") << name;
+    for (const Name& n : names) {
+        const ReadResult r = read_path(summary, dir / n.name);
+        EXPECT_EQ(r.fault(), n.fault) << n.name;
+        EXPECT_EQ(r.level, "untouched") << n.name;
+        EXPECT_EQ(r.s_m, "u") << n.name;
+        EXPECT_EQ(r.time, "untouched") << n.name;
+        // The system's reason follows, whatever its words on this system.
+        const std::string text = text_of(r.result);
+        if (n.fault == RecFault::cannot_open) {
+            EXPECT_EQ(text.rfind("could not be opened: ", 0), 0u) << text;
+        }
+        if (n.fault == RecFault::cannot_read) {
+            EXPECT_EQ(text.rfind("could not be read: ", 0), 0u) << text;
+        }
+        if (n.fault == RecFault::cannot_open || n.fault == RecFault::cannot_read) {
+            EXPECT_NE(r.result.system.code, 0u) << n.name;
+            EXPECT_GT(text.size(), std::strlen("could not be read: ")) << text;
+            EXPECT_NE(text.back(), '\n') << text;
+        }
     }
+}
+
+#ifndef _WIN32
+TEST(RecSummaryRead, SaysTheSystemsReason) {
+    TempDir dir;
+    RecSummary summary;
+    std::filesystem::create_directory(dir / "dir.rec");
+    EXPECT_EQ(text_of(read_path(summary, dir / "missing.rec").result),
+              "could not be opened: No such file or directory");
+    EXPECT_EQ(text_of(read_path(summary, dir / "dir.rec").result), "could not be read: Is a directory");
+    if (geteuid() != 0) {  // root reads whatever the mode says
+        write_file(dir / "locked.rec", single_player(finished_12));
+        ASSERT_EQ(chmod((dir / "locked.rec").c_str(), 0), 0);
+        EXPECT_EQ(text_of(read_path(summary, dir / "locked.rec").result),
+                  "could not be opened: Permission denied");
+    }
+}
+#endif
+
+TEST(RecSummaryRead, ReadTextOfEveryKindFits) {
+    char text[read_text_capacity + 1];
+    read_text(RecRead{}, text);
+    EXPECT_STREQ(text, "read");
+    // A reason longer than the room is cut, never run past it.
+    for (std::uint32_t code = 0; code < 300; ++code) {
+        for (RecFault fault : {RecFault::cannot_open, RecFault::cannot_read}) {
+            std::memset(text, 'x', sizeof text);
+            read_text(RecRead{fault, NotRec::version, 0, SystemError{code}}, text);
+            EXPECT_NE(std::memchr(text, '\0', sizeof text), nullptr) << code;
+        }
+    }
+    // Without a system's reason, none is made up.
+    read_text(RecRead{RecFault::cannot_read, NotRec::version, 0, {}}, text);
+    EXPECT_STREQ(text, "could not be read");
+}
+
+TEST(RecSummaryRead, KeepsTheFinishOfTheLastFileRead) {
+    TempDir dir;
+    write_file(dir / "done.rec", single_player(record({event(3, 1), event(-1), event(-1, 1)})));
+    write_file(dir / "open.rec", single_player(record({event(12, 1)})));
+    write_file(dir / "old.rec", single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })));
+    RecSummary summary;
+    summary.clear();
+    ASSERT_TRUE(read_path(summary, dir / "done.rec").ok());
+    EXPECT_TRUE(summary.finished);
+    EXPECT_EQ(summary.finish_time, -1);
+    EXPECT_EQ(summary.player_count, 1);
+    ASSERT_TRUE(read_path(summary, dir / "open.rec").ok());
+    EXPECT_FALSE(summary.finished);
+    EXPECT_EQ(summary.finish_time, 0);
+    ASSERT_TRUE(read_path(summary, dir / "done.rec").ok());
+    // A file that is not read leaves the last one's.
+    EXPECT_FALSE(read_path(summary, dir / "old.rec").ok());
+    EXPECT_TRUE(summary.finished);
+}
+
+// The bytes of a file in memory, with every read asked of them kept; it can
+// fail one read, as a disk or the ring's replay can.
+class LoggedSource final : public RecSource {
+public:
+    struct Read {
+        std::int64_t offset;
+        std::size_t size;
+        bool operator==(const Read&) const = default;
+    };
+    explicit LoggedSource(Bytes bytes, int fail_read = -1) : bytes_(std::move(bytes)), fail_read_(fail_read) {}
+
+    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        return read_some_at(offset, buffer, n) == static_cast<std::int64_t>(n);
+    }
+    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        reads.push_back({offset, n});
+        if (static_cast<int>(reads.size()) - 1 == fail_read_ || offset < 0) return -1;
+        if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return 0;
+        const std::size_t got = std::min(n, bytes_.size() - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, bytes_.data() + offset, got);
+        return static_cast<std::int64_t>(got);
+    }
+
+    std::vector<Read> reads;
+
+private:
+    Bytes bytes_;
+    int fail_read_;
+};
+
+RecRead read_source(RecSource& source) {
+    char time[time_text_capacity + 1], level[level_text_capacity + 1], s_m[s_m_text_capacity + 1];
+    RecSummary summary;
+    summary.clear();
+    return summary.read(source, time, level, s_m, false);
+}
+
+// A typical file costs its header and one read behind the frames, which also
+// brings a second record's header; only long event lists take more.
+TEST(RecSummaryRead, ReadsTheHeaderThenOneReadPerRecordTail) {
+    RecordPlan typical = record(run_events(120, 26.2, true));
+    typical.frame_count = 1800;
+    const std::int64_t tail = 36 + 27 * 1800;
+    const std::int64_t second = tail + 4 + 120 * 16 + 4;
+    using R = LoggedSource::Read;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::vector<R> reads;
+    } cases[] = {
+        {"one player", single_player(typical), {{0, 36}, {tail, 8192}}},
+        {"two players", two_player(typical, typical), {{0, 36}, {tail, 8192}, {second + tail, 8192}}},
+        {"version 130", single_player(with(typical, [](RecordPlan& r) { r.version = 130; })), {{0, 36}}},
+    };
+    for (const Case& c : cases) {
+        LoggedSource source(c.bytes);
+        EXPECT_TRUE(read_source(source) || c.reads.size() == 1) << c.name;
+        EXPECT_EQ(source.reads, c.reads) << c.name;
+    }
+
+    // 3000 events: those in the tail read, then the rest straight into the array.
+    RecordPlan long_run = record(run_events(3000, 26.2, true));
+    LoggedSource source(single_player(long_run));
+    ASSERT_TRUE(read_source(source));
+    EXPECT_EQ(source.reads.size(), 3u);
+}
+
+// The ring replays a file's reads by offset and size, and hands the reader
+// a failure for a read it has not made yet: the reader must ask the same
+// reads again for the same bytes, and none after one that failed.
+TEST(RecSummaryRead, SameReadsForTheSameBytesAndNoneAfterAFailure) {
+    std::vector<RecEvent> many(2000, event(12, 1));
+    many.back() = event(12);
+    RecordPlan first = record(many);
+    first.frame_count = 50;
+    const Bytes bytes = two_player(first, record(run_events(7, 30, true)));
+    LoggedSource whole(bytes);
+    ASSERT_TRUE(read_source(whole));
+    LoggedSource again(bytes);
+    ASSERT_TRUE(read_source(again));
+    EXPECT_EQ(again.reads, whole.reads);
+    ASSERT_GE(whole.reads.size(), 4u);
+
+    for (int k = 0; k < static_cast<int>(whole.reads.size()); ++k) {
+        LoggedSource failing(bytes, k);
+        const RecRead r = read_source(failing);
+        EXPECT_EQ(r.fault, RecFault::cannot_read) << k;
+        EXPECT_EQ(r.system.code, 0u) << k;
+        // The reads up to the failing one, as before, and nothing after it.
+        EXPECT_EQ(failing.reads,
+                  std::vector<LoggedSource::Read>(whole.reads.begin(), whole.reads.begin() + k + 1))
+            << k;
+    }
+}
+
+// A count the file cannot hold: past a first read of fixed size, the reads,
+// and so the array they fill, grow only as far as the file has proven to hold bytes.
+TEST(RecSummaryRead, AHostileCountAsksForLittle) {
+    for (std::int32_t count : {INT_MAX, 1 << 20, 40000}) {
+        const Bytes bytes = single_player(with(record(run_events(20000, 3, true)), [](RecordPlan& r) {
+            r.declared_event_count = 0;
+        }));
+        Bytes hostile = bytes;
+        hostile[36] = static_cast<unsigned char>(count);
+        hostile[37] = static_cast<unsigned char>(count >> 8);
+        hostile[38] = static_cast<unsigned char>(count >> 16);
+        hostile[39] = static_cast<unsigned char>(count >> 24);
+        LoggedSource source(hostile);
+        EXPECT_EQ(read_source(source).fault, RecFault::truncated) << count;
+        for (const LoggedSource::Read& r : source.reads)
+            EXPECT_LE(r.size, std::max<std::size_t>(RecCursor::first_array_read + 16, 2 * hostile.size()))
+                << count;
+    }
+}
+
+TEST(RecCursor, AFailureSticksAndTheOffsetStaysPut) {
+    LoggedSource source(Bytes{1, 0, 0, 0, 2, 0});
+    RecCursor in(source);
+    EXPECT_EQ(in.i32(), 1);
+    EXPECT_EQ(in.offset(), 4);
+    EXPECT_EQ(in.i32(), 0);  // two bytes left
+    EXPECT_EQ(in.fault(), RecFault::truncated);
+    EXPECT_EQ(in.offset(), 4);
+    in.skip(1);
+    unsigned char b[2] = {9, 9};
+    in.bytes(b, 2);
+    EXPECT_EQ(b[0] + b[1], 0);
+    EXPECT_EQ(in.offset(), 4);
+    std::vector<int> values = {7};
+    in.array(values, 1);
+    EXPECT_TRUE(values.empty());
+    // One read found the end; the failure needed no other.
+    EXPECT_EQ(source.reads.size(), 1u);
+}
+
+TEST(RecCursor, ASkipPastAKnownEndFailsWithoutARead) {
+    LoggedSource source(Bytes(10, 0));
+    RecCursor in(source);
+    in.prefetch(36);
+    in.skip(10);
+    EXPECT_TRUE(in.ok());
+    in.skip(1);
+    EXPECT_EQ(in.fault(), RecFault::truncated);
+    EXPECT_EQ(in.offset(), 10);
+    EXPECT_EQ(source.reads.size(), 1u);
 }
 
 TEST(RecSummaryRead, SinglePlayerResultIgnoresAnEarlierFilesSecondPlayer) {
@@ -193,11 +516,8 @@ TEST(RecSummaryRead, SinglePlayerResultIgnoresAnEarlierFilesSecondPlayer) {
     summary.clear();
     EXPECT_EQ(read_path(summary, dir / "two.rec").time, "0:27.47");
     const ReadResult r = read_path(summary, dir / "one.rec");
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.ok());
     EXPECT_EQ(r.time, "not finished");
-    EXPECT_TRUE(summary.events[0].empty() && summary.events[1].empty());
-    // Released, not just emptied: a pass must not hold the largest file's events.
-    EXPECT_EQ(summary.events[0].capacity() + summary.events[1].capacity(), 0u);
 }
 
 // The reader takes a record's events and the next header in one read of a
@@ -216,14 +536,16 @@ TEST(RecSummaryRead, RecordsEndingAroundOneReadAreReadWhole) {
         const Bytes whole = two_player(first, second);
         write_file(dir / "two.rec", whole);
         const ReadResult r = read_path(summary, dir / "two.rec");
-        EXPECT_TRUE(r.ok) << count;
+        EXPECT_TRUE(r.ok()) << count;
         EXPECT_EQ(r.s_m, "m") << count;
         EXPECT_EQ(r.time, "0:27.47") << count;
 
         const std::size_t first_end = 44 + 16 * static_cast<std::size_t>(count);
         for (std::size_t size = first_end - 20; size < first_end + 40; ++size) {
-            write_file(dir / "cut.rec", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-            EXPECT_FALSE(read_path(summary, dir / "cut.rec").ok) << count << " cut at " << size;
+            write_file(dir / "cut.rec",
+                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
+            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated)
+                << count << " cut at " << size;
         }
     }
 }
