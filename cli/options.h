@@ -1,6 +1,7 @@
-// cli/options: korvo-clockr-cli's options, each defined once in one table:
-// its name, its value, its help and what the bash completion offers after it.
-// The parser, --help, the usage errors and the completion's test read it.
+// cli/: korvo-clockr-cli, the command-line front end. This is its table of
+// options, each defined once: its name, its value, its help and what the bash
+// completion offers after it. The parser (command_line), --help, the usage
+// errors and the completion's test read it; a new option is a new row here.
 #pragma once
 
 #include <cstddef>
