@@ -140,7 +140,14 @@ inline constexpr Option options[] = {
 // The table's entry for id.
 constexpr const Option& option(OptionId id) { return options[static_cast<int>(id)]; }
 
-// The table is in OptionId order, and an option offers choices exactly when it takes one.
+consteval bool same_name(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The table is in OptionId order, an option offers choices exactly when it
+// takes one, a value has its metavariable and words for its usage errors, and
+// an option needs one that is there.
 consteval bool options_are_consistent() {
     for (int i = 0; i < static_cast<int>(std::size(options)); ++i) {
         const Option& o = options[i];
@@ -148,6 +155,13 @@ consteval bool options_are_consistent() {
         if ((o.value == ValueKind::Choice) != !o.choices.empty()) return false;
         if ((o.completion == Completion::Choices) != (o.value == ValueKind::Choice)) return false;
         if ((o.value == ValueKind::None) != (o.completion == Completion::Next)) return false;
+        if (o.value != ValueKind::None && !o.metavar) return false;
+        if ((o.value == ValueKind::Number || o.value == ValueKind::Text) && !o.what) return false;
+        if (o.needs) {
+            bool found = false;
+            for (const Option& other : options) found = found || same_name(other.name, o.needs);
+            if (!found) return false;
+        }
     }
     return true;
 }
