@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/options.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/report_faults.h"
@@ -231,6 +232,60 @@ TEST_F(Cli, HelpPrintsUsage) {
     EXPECT_NE(r.out.find("--three-digits"), std::string::npos);
 }
 
+// --help shows every option of the table with its value and help, and the
+// help of an option with choices names them all.
+TEST_F(Cli, HelpShowsEveryOptionOfTheTable) {
+    const std::string help = cli(dir, "--help").out;
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.name);
+        std::string shown = o.short_name ? std::string(o.short_name) + "," + o.name : std::string(o.name);
+        if (o.metavar) shown += std::string(" ") + o.metavar;
+        EXPECT_NE(help.find("  " + shown), std::string::npos);
+        EXPECT_NE(help.find(o.help), std::string::npos);
+        if (o.value == ValueKind::Choice) {
+            EXPECT_NE(std::string(o.help).find(expected_value(o)), std::string::npos);
+        }
+    }
+}
+
+// Each option with a value takes what the table allows and nothing else, and
+// says so: a table entry without its check fails here.
+TEST_F(Cli, EveryValueOptionChecksItsValue) {
+    for (const Option& o : options) {
+        if (o.value == ValueKind::None) continue;
+        SCOPED_TRACE(o.name);
+        const std::string name = o.positional() ? "" : std::string(o.name) + " ";
+        std::vector<std::string> good, bad;
+        switch (o.value) {
+        case ValueKind::Choice:
+            for (const Choice& c : o.choices) good.push_back(c.name);
+            bad.push_back("nonesuch");
+            break;
+        case ValueKind::Number:
+            good = {std::to_string(o.low), std::to_string(o.high)};
+            bad = {std::to_string(o.low - 1), std::to_string(o.high + 1), "x"};
+            break;
+        case ValueKind::Text:
+            good.push_back(std::string(o.max_length, 'p'));
+            bad.push_back(std::string(o.max_length + 1, 'p'));
+            break;
+        case ValueKind::None: break;
+        }
+        for (const std::string& value : good) EXPECT_EQ(cli(dir, name + "'" + value + "'").status, 0) << value;
+        for (const std::string& value : bad) {
+            const CliRun r = cli(dir, name + "'" + value + "'");
+            EXPECT_EQ(r.status, 2) << value;
+            const std::string first_line = r.err.substr(0, r.err.find('\n'));
+            EXPECT_EQ(first_line.rfind(std::string(o.name) + ": ", 0), 0u) << r.err;
+            EXPECT_NE(first_line.find("; expects " + expected_value(o)), std::string::npos) << r.err;
+        }
+        if (!o.positional()) {
+            const std::string err = cli(dir, o.name).err;
+            EXPECT_EQ(err.substr(0, err.find(';')), std::string(o.name) + ": its value is missing");
+        }
+    }
+}
+
 TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     write_file(dir / "rec/d.rec", single_player(on_level("QWQUU055.LEV", -1)));
     write_file(dir / "rec/e.rec", single_player(on_level("Inf.lev", std::numeric_limits<double>::infinity())));
@@ -312,7 +367,9 @@ TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevel) {
     EXPECT_EQ(cli(dir, "--best --external Foo.lev").out, line_f);
     EXPECT_EQ(cli(dir, "--best --external Bar.lev --txt").out, "");
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), "");
-    EXPECT_EQ(cli(dir, "--best --sort time").out, std::string(line_f) + line_a + line_h + line_d);
+    // --sort reorders what is printed; stat.txt keeps the level order.
+    EXPECT_EQ(cli(dir, "--best --sort time --txt").out, std::string(line_f) + line_a + line_h + line_d);
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(best));
     EXPECT_EQ(nlohmann::json::parse(cli(dir, "--best --format json").out).size(), 4u);
 }
 
@@ -371,6 +428,80 @@ TEST(Examples, AreTheWritersOutputAndListAsDocumented) {
               "forest.rec    Forest.lev    s   1:08.681\n"
               "hour.rec      Marathon.lev  s   60:00.000\n"
               "last_level.recinternal 55   s   not finished\n");
+}
+
+// What the bash completion script offers for the command line words, the last
+// one being the word completed, asked in dir as bash asks it: one offer a line.
+// The script is packaging/'s, or the one CLOCKR_COMPLETION names (the installed
+// copy, for scripts/test-package).
+std::vector<std::string> completions(const TempDir& dir, const std::vector<std::string>& words) {
+    const char* script = std::getenv("CLOCKR_COMPLETION");
+    std::string command = "cd '" + dir.path().string() + "' && bash -c '"
+                          "source \"$1\"; shift; "
+                          "function=$(complete -p korvo-clockr-cli | sed -n \"s/.* -F \\([^ ]*\\) .*/\\1/p\"); "
+                          "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); \"$function\"; "
+                          "for offer in \"${COMPREPLY[@]}\"; do printf \"%s\\n\" \"$offer\"; done' bash '" +
+                          std::string(script && *script ? script : CLOCKR_COMPLETION) + "' korvo-clockr-cli";
+    for (const std::string& word : words) command += " '" + word + "'";
+    command += " >.completions";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> offers;
+    std::string all = read_file(dir.path() / ".completions"), offer;
+    for (const char c : all) {
+        if (c != '\n') { offer += c; continue; }
+        offers.push_back(offer);
+        offer.clear();
+    }
+    fs::remove(dir.path() / ".completions");
+    return offers;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// Every option of the table is completed, and after it what the table says:
+// an option cannot be added to the table and forgotten in the completion.
+TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    write_file(dir / "rec/a.rec", Bytes{});
+
+    std::vector<std::string> names;
+    for (const Option& o : options)
+        if (!o.positional()) names.push_back(o.name);
+    EXPECT_EQ(sorted(completions(dir, {"--"})), sorted(names));
+    EXPECT_EQ(sorted(completions(dir, {"rec/a.rec", "-"})), sorted(names));
+
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.name);
+        switch (o.completion) {
+        case Completion::Choices: {
+            std::vector<std::string> all, last;
+            for (const Choice& c : o.choices) all.push_back(c.name);
+            const std::string prefix(1, o.choices.back().name[0]);
+            for (const std::string& name : all)
+                if (name.rfind(prefix, 0) == 0) last.push_back(name);
+            EXPECT_EQ(completions(dir, {o.name, ""}), all);
+            EXPECT_EQ(completions(dir, {o.name, "=", ""}), all);  // --format=: = is a word of its own
+            EXPECT_EQ(completions(dir, {"--txt", o.name, prefix}), last);
+            break;
+        }
+        case Completion::Nothing:
+            EXPECT_EQ(completions(dir, {o.name, ""}), std::vector<std::string>{});
+            EXPECT_EQ(completions(dir, {o.name, "=", ""}), std::vector<std::string>{});
+            break;
+        case Completion::Next:
+            EXPECT_EQ(completions(dir, {o.name, "--th"}), std::vector<std::string>{"--three-digits"});
+            EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+            break;
+        case Completion::Files:
+            EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
+            EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+// cli/command_line: what korvo-clockr-cli was asked to do, read from its
+// arguments by the options table.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/printers.h"
+#include "listing/listing.h"
+#include "listing/row_order.h"
+
+struct CommandLine {
+    std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
+    ListOptions list;                   // the level filter and --three-digits; not the pattern
+    bool txt = false;
+    Format format = Format::Text;
+    std::optional<SortColumn> sort;
+    bool reverse = false;
+    bool best = false;
+};
+
+// Reads the arguments into line. Nothing when the listing is to run;
+// otherwise the exit status, with what there was to say already printed:
+// 0 after --help or --version, 2 after a usage error.
+std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version, CommandLine& line);

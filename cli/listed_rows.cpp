@@ -1,0 +1,28 @@
+#include "cli/listed_rows.h"
+
+#include "listing/row_order.h"
+
+void ListedRows::add_row(int, const ListRow& row) {
+    if (line_.best) passed_.push_back(row);
+    else take(row);
+}
+
+// The one way to stat.txt: the rows in pass order, or --best's in the level
+// order; --sort reorders only what is printed.
+void ListedRows::take(const ListRow& row) {
+    if (report_) report_->write_row(row);
+    if (line_.sort) taken_.push_back(row);
+    else printer_.print(row);
+}
+
+void ListedRows::finish() {
+    if (line_.best) {
+        for (const std::size_t i : best_per_level(passed_, line_.list.three_digits)) take(passed_[i]);
+        passed_.clear();
+    }
+    if (line_.sort) {
+        for (const std::size_t i : sorted_rows(taken_, *line_.sort, line_.reverse, line_.list.three_digits))
+            printer_.print(taken_[i]);
+        taken_.clear();
+    }
+}

@@ -1,0 +1,33 @@
+// cli/listed_rows: the rows of all passes on their way to the printer and,
+// with --txt, to stat.txt: as they come, or once the last pass has ended when
+// --best chooses among them or --sort reorders them.
+#pragma once
+
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/printers.h"
+#include "listing/listing.h"
+#include "listing/text_report.h"
+
+class ListedRows final : public RowSink {
+public:
+    // report: open, or null without --txt.
+    ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line)
+        : printer_(printer), report_(report), line_(line) {}
+
+    void clear() override {}  // the passes add up to one list
+    void add_row(int row_index, const ListRow& row) override;
+
+    // After the last pass: --best's rows, and the rows in --sort's order.
+    void finish();
+
+private:
+    void take(const ListRow& row);
+
+    RowPrinter& printer_;
+    TextReport* report_;
+    const CommandLine& line_;
+    std::vector<ListRow> passed_;  // every row, for --best to choose from
+    std::vector<ListRow> taken_;   // the rows for stat.txt, for --sort to reorder
+};
