@@ -7,48 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
 
 namespace {
-
-// Names and level texts hold whatever bytes the files had; text that is not
-// valid UTF-8 is taken as Latin-1, as the dialog shows it.
-bool is_valid_utf8(const char* s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s);
-    while (*p) {
-        const unsigned c = *p;
-        int more;
-        unsigned min;
-        if (c < 0x80) { ++p; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { more = 1; min = 0x80; }
-        else if (c >= 0xE0 && c <= 0xEF) { more = 2; min = 0x800; }
-        else if (c >= 0xF0 && c <= 0xF4) { more = 3; min = 0x10000; }
-        else return false;
-        unsigned code = c & (0x3F >> more);
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = code << 6 | (p[i] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += more + 1;
-    }
-    return true;
-}
-
-std::string to_utf8(const char* s) {
-    if (is_valid_utf8(s)) return s;
-    std::string out;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xC0 | *p >> 6);
-            out += static_cast<char>(0x80 | (*p & 0x3F));
-        }
-    }
-    return out;
-}
 
 class TextPrinter final : public RowPrinter {
 public:
@@ -95,8 +58,8 @@ private:
 
 // The four texts as shown, then the same facts typed.
 nlohmann::ordered_json json_row(const ListRow& row) {
-    nlohmann::ordered_json object = {{"rec_file", to_utf8(row.rec_file)},
-                                     {"lev_file", to_utf8(row.lev_file)},
+    nlohmann::ordered_json object = {{"rec_file", name_to_utf8(row.rec_file)},
+                                     {"lev_file", name_to_utf8(row.lev_file)},
                                      {"s_m", row.s_m},
                                      {"time", row.time},
                                      {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1}};
