@@ -127,7 +127,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     const auto at = [](OptionId id) { return static_cast<std::size_t>(id); };
     const auto given = [&](OptionId id) { return added[at(id)]->count() > 0; };
     line.patterns = std::move(words[at(OptionId::Pattern)]);
-    if (line.patterns.empty()) line.patterns.push_back("rec/*.rec");
+    if (line.patterns.empty()) line.patterns.emplace_back("rec/*.rec");
     if (flags[at(OptionId::Internals)]) line.list.filter = FilterMode::Internals;
     if (flags[at(OptionId::Externals)]) line.list.filter = FilterMode::Externals;
     if (given(OptionId::Internal)) {

@@ -22,14 +22,17 @@ bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
     return false;
 }
 
+// A byte as a two's-complement signed value, whatever char's signedness.
+int signed_byte(char c) { return (static_cast<unsigned char>(c) ^ 0x80) - 0x80; }
+
 } // namespace
 
 LevelClass classify_level(char* level_text) {
     if (std::strncmp(level_text, "QWQUU0", 6) != 0) return {false, 0};
     // The 7th and 8th characters as signed bytes, not checked for digits:
     // the range test alone decides, as in the game.
-    const int c7 = static_cast<signed char>(level_text[6]);
-    const int c8 = c7 == 0 ? 0 : static_cast<signed char>(level_text[7]);
+    const int c7 = signed_byte(level_text[6]);
+    const int c8 = c7 == 0 ? 0 : signed_byte(level_text[7]);
     const int n = (c7 - 48) * 10 + (c8 - 48);
     if (n < 1 || n > 55) return {false, 0};
     std::snprintf(level_text, level_text_capacity + 1, "internal %d", n);

@@ -111,7 +111,7 @@ struct RingReads {
         for (int i = in_flight - 1; i >= 0; --i) free_lanes.push_back(i);
     }
 
-    EntrySlot& slot_of(int entry) { return slots[entry % window]; }
+    EntrySlot& slot_of(int entry) const { return slots[entry % window]; }
     Lane& lane_of(int lane_index) { return lanes[static_cast<std::size_t>(lane_index)]; }
 
     void start(int entry) {

@@ -1,5 +1,6 @@
 #include "listing/text_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -11,8 +12,7 @@ constexpr int padded_width = 14;
 
 char* put_padded(char* out, const char* text) {
     const std::size_t n = std::strlen(text);
-    std::memcpy(out, text, n);
-    out += n;
+    out = std::copy_n(text, n, out);  // no NUL: the next text follows
     for (std::size_t i = n; i < padded_width; ++i) *out++ = ' ';
     return out;
 }
