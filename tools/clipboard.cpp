@@ -14,6 +14,12 @@
 
 namespace {
 
+// What this program last put there, and the clipboard's sequence number then:
+// while that has not moved, a get answers without opening the clipboard, which
+// would make the program's own copy fail if it came at that moment.
+std::string last_set;
+DWORD last_set_sequence = 0;
+
 // Another program may hold the clipboard open for a moment.
 bool open_clipboard(HWND owner) {
     for (int tries = 0; tries < 1000; ++tries) {
@@ -35,10 +41,23 @@ bool set_text(HWND owner, const std::string& text) {
         }
     }
     CloseClipboard();
+    if (done) {
+        last_set = text;
+        last_set_sequence = GetClipboardSequenceNumber();
+    }
     return done;
 }
 
+bool write_file(const std::string& path, const std::string& text) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 const char* get_text(HWND owner, const std::string& path) {
+    if (last_set_sequence != 0 && GetClipboardSequenceNumber() == last_set_sequence)
+        return write_file(path, last_set) ? "ok" : "failed";
     if (!open_clipboard(owner)) return "failed";
     const char* answer = "none";
     if (HANDLE data = GetClipboardData(CF_TEXT)) {
@@ -48,11 +67,7 @@ const char* get_text(HWND owner, const std::string& path) {
                 if (!(c[0] == '\r' && c[1] == '\n')) text += *c;
             GlobalUnlock(data);
         }
-        answer = "failed";
-        if (FILE* out = std::fopen(path.c_str(), "wb")) {
-            const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-            if (std::fclose(out) == 0 && written) answer = "ok";
-        }
+        answer = write_file(path, text) ? "ok" : "failed";
     }
     CloseClipboard();
     return answer;
