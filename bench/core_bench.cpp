@@ -29,14 +29,14 @@ namespace heap {
 std::atomic<std::size_t> live = 0;
 std::atomic<std::size_t> peak = 0;
 std::atomic<std::size_t> allocations = 0;
-} // namespace heap
+}  // namespace heap
 
 // Not inlined: the compiler would otherwise pair malloc and free across them.
 [[gnu::noinline]] void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
     if (!p) std::abort();
-    const std::size_t live = heap::live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
-                             malloc_usable_size(p);
+    const std::size_t live =
+        heap::live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) + malloc_usable_size(p);
     heap::allocations.fetch_add(1, std::memory_order_relaxed);
     std::size_t peak = heap::peak.load(std::memory_order_relaxed);
     while (live > peak && !heap::peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
@@ -69,7 +69,7 @@ public:
 // Pattern matching the first files of the pass folder: r0*.rec is 10,000
 // files, r00*.rec the first 1,000, and so on down to r0000*.rec, 10.
 std::string pattern_for(int files) {
-    const char* mask = files == 10000 ? "/r0*.rec"
+    const char* mask = files == 10000  ? "/r0*.rec"
                        : files == 1000 ? "/r00*.rec"
                        : files == 100  ? "/r000*.rec"
                                        : "/r0000*.rec";
@@ -168,9 +168,8 @@ double median(std::vector<double> v) {
 }
 
 void set_files_rate(benchmark::State& state, int files) {
-    state.counters["files_per_s"] =
-        benchmark::Counter(static_cast<double>(files) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["files_per_s"] = benchmark::Counter(
+        static_cast<double>(files) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -201,7 +200,8 @@ void BM_PassOverFloor(benchmark::State& state) {
         pass += clock::now() - t1;
         floor += t1 - t0;
     }
-    state.counters["pass_over_floor"] = static_cast<double>(pass.count()) / static_cast<double>(floor.count());
+    state.counters["pass_over_floor"] =
+        static_cast<double>(pass.count()) / static_cast<double>(floor.count());
 }
 
 // Cold: the files evicted before each run, floor and pass taken turn about;
@@ -310,7 +310,7 @@ void BM_ReadLarge(benchmark::State& state) {
     read_one(state, single_file("large.rec", two_player(r, r)));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ReadTypical);
 BENCHMARK(BM_ReadLarge);
@@ -319,17 +319,25 @@ BENCHMARK(BM_Pass)->Arg(pass_files)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverFloor)->Arg(pass_files)->Unit(benchmark::kMillisecond);
 // The default; threads alone, as where the kernel refuses the ring; and for
 // the warm passes one file at a time.
-BENCHMARK(BM_ColdPassOverFloor)->ArgNames({"threads", "ring"})
+BENCHMARK(BM_ColdPassOverFloor)
+    ->ArgNames({"threads", "ring"})
     ->Args({default_pass_readers.threads, default_pass_readers.ring_reads})
     ->Args({default_pass_readers.threads, 0})
-    ->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WarmPassOverFloor)->ArgNames({"threads", "files", "slow_us", "ring"})
-    ->ArgsProduct({{default_pass_readers.threads}, {10, 100, 10000}, {default_pass_readers.slow_read_us},
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WarmPassOverFloor)
+    ->ArgNames({"threads", "files", "slow_us", "ring"})
+    ->ArgsProduct({{default_pass_readers.threads},
+                   {10, 100, 10000},
+                   {default_pass_readers.slow_read_us},
                    {0, default_pass_readers.ring_reads}})
     ->ArgsProduct({{0}, {10, 100, 10000}, {default_pass_readers.slow_read_us}, {0}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PassHeap)->ArgNames({"files", "at_once"})->ArgsProduct({{100, 1000, 10000}, {0, 1}})
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassHeap)
+    ->ArgNames({"files", "at_once"})
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -343,20 +351,26 @@ int main(int argc, char** argv) {
             // file at a time: what the default was chosen by.
             for (int threads : {0, 1, 2, 4, 8, 16, 32, 64}) {
                 benchmark::RegisterBenchmark("BM_ColdThreads", BM_ColdPassOverFloor)
-                    ->ArgNames({"threads", "ring"})->Args({threads, 0})->Iterations(3)
+                    ->ArgNames({"threads", "ring"})
+                    ->Args({threads, 0})
+                    ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark("BM_WarmThreads", BM_WarmPassOverFloor)
-                    ->ArgNames({"threads", "files", "slow_us", "ring"})->Args({threads, pass_files, 0, 0})
+                    ->ArgNames({"threads", "files", "slow_us", "ring"})
+                    ->Args({threads, pass_files, 0, 0})
                     ->Unit(benchmark::kMillisecond);
             }
         } else if (std::strcmp(argv[i], "--choose-ring") == 0) {
             // The same by number of reads in the ring.
             for (int ring : {8, 16, 32, 64, 128, 256, 512}) {
                 benchmark::RegisterBenchmark("BM_ColdRing", BM_ColdPassOverFloor)
-                    ->ArgNames({"threads", "ring"})->Args({0, ring})->Iterations(3)
+                    ->ArgNames({"threads", "ring"})
+                    ->Args({0, ring})
+                    ->Iterations(3)
                     ->Unit(benchmark::kMillisecond);
                 benchmark::RegisterBenchmark("BM_WarmRing", BM_WarmPassOverFloor)
-                    ->ArgNames({"threads", "files", "slow_us", "ring"})->Args({0, pass_files, 0, ring})
+                    ->ArgNames({"threads", "files", "slow_us", "ring"})
+                    ->Args({0, pass_files, 0, ring})
                     ->Unit(benchmark::kMillisecond);
             }
         } else {

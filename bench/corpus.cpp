@@ -40,7 +40,7 @@ std::string stamp_text(const CorpusOptions& o) {
 
 const char* const stamp_name = "corpus.stamp";
 
-} // namespace
+}  // namespace
 
 std::string corpus_file_name(int i) {
     char name[32];

@@ -58,7 +58,7 @@ void BM_DeleteAllItems(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteAllItems)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     // No display needed; the list model and its view are the same.

@@ -30,24 +30,24 @@ CLI::Validator value_check(const Option& option) {
     return CLI::Validator(
         [&option](std::string& value) -> std::string {
             switch (option.value) {
-            case ValueKind::Number: {
-                int n = 0;
-                switch (read_decimal(value, option.low, option.high, n)) {
-                case NumberCheck::NotANumber: return value + " is not a number";
-                case NumberCheck::OutOfRange: return value + " is out of range";
-                case NumberCheck::Ok: break;
+                case ValueKind::Number: {
+                    int n = 0;
+                    switch (read_decimal(value, option.low, option.high, n)) {
+                        case NumberCheck::NotANumber: return value + " is not a number";
+                        case NumberCheck::OutOfRange: return value + " is out of range";
+                        case NumberCheck::Ok: break;
+                    }
+                    return {};
                 }
-                return {};
-            }
-            case ValueKind::Text:
-                if (value.size() > option.max_length)
-                    return "longer than " + std::to_string(option.max_length) + " characters";
-                return {};
-            case ValueKind::Choice:
-                for (const Choice& c : option.choices)
-                    if (value == c.name) return {};
-                return "'" + value + "' is unknown";
-            case ValueKind::None: break;
+                case ValueKind::Text:
+                    if (value.size() > option.max_length)
+                        return "longer than " + std::to_string(option.max_length) + " characters";
+                    return {};
+                case ValueKind::Choice:
+                    for (const Choice& c : option.choices)
+                        if (value == c.name) return {};
+                    return "'" + value + "' is unknown";
+                case ValueKind::None: break;
             }
             return {};
         },
@@ -75,9 +75,10 @@ int choice_value(const Option& option, const std::string& name) {
     return option.choices[0].value;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version, CommandLine& line) {
+std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version,
+                                      CommandLine& line) {
     constexpr std::size_t count = std::size(options);
     // Where CLI11 puts each option's value, by its place in the table. Flags
     // are bound to a bool, so that --txt=0 turns one off.
@@ -89,7 +90,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     CLI::App app{program_summary, program_name};
     for (std::size_t i = 0; i < count; ++i) {
         const Option& o = options[i];
-        const std::string names = o.short_name ? std::string(o.short_name) + "," + o.name : std::string(o.name);
+        const std::string names =
+            o.short_name ? std::string(o.short_name) + "," + o.name : std::string(o.name);
         if (o.id == OptionId::Help) {
             added[i] = app.set_help_flag(names, o.help);
         } else if (o.id == OptionId::Version) {
@@ -98,7 +100,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
             added[i] = app.add_flag(names, flags[i], o.help);
         } else {
             if (o.default_value) values[i] = o.default_value;
-            added[i] = o.positional() ? app.add_option(names, words[i], o.help) : app.add_option(names, values[i], o.help);
+            added[i] = o.positional() ? app.add_option(names, words[i], o.help)
+                                      : app.add_option(names, values[i], o.help);
             added[i]->type_name(o.metavar)->check(value_check(o));
             if (o.default_value) added[i]->capture_default_str();
         }

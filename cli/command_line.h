@@ -23,4 +23,5 @@ struct CommandLine {
 // Reads the arguments into line. Nothing when the listing is to run;
 // otherwise the exit status, with what there was to say already printed:
 // 0 after --help or --version, 2 after a usage error.
-std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version, CommandLine& line);
+std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version,
+                                      CommandLine& line);

@@ -3,16 +3,20 @@
 #include "listing/row_order.h"
 
 void ListedRows::add_row(int, const ListRow& row) {
-    if (line_.best) passed_.push_back(row);
-    else take(row);
+    if (line_.best)
+        passed_.push_back(row);
+    else
+        take(row);
 }
 
 // The one way to stat.txt: the rows in pass order, or --best's in the level
 // order; --sort reorders only what is printed.
 void ListedRows::take(const ListRow& row) {
     if (report_) report_->write_row(row);
-    if (line_.sort) taken_.push_back(row);
-    else printer_.print(row);
+    if (line_.sort)
+        taken_.push_back(row);
+    else
+        printer_.print(row);
 }
 
 void ListedRows::finish() {

@@ -17,7 +17,8 @@
 
 int main(int argc, char** argv) {
     CommandLine line;
-    if (const std::optional<int> status = parse_command_line(argc, argv, CLOCKR_VERSION, line)) return *status;
+    if (const std::optional<int> status = parse_command_line(argc, argv, CLOCKR_VERSION, line))
+        return *status;
 
 #ifdef _WIN32
     // The same bytes as on Linux: no CR added in front of each line feed.

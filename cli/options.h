@@ -18,7 +18,19 @@ inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
 
 enum class OptionId : int {
-    Help, Pattern, Internals, Externals, Internal, External, ThreeDigits, Txt, Format, Sort, Reverse, Best, Version
+    Help,
+    Pattern,
+    Internals,
+    Externals,
+    Internal,
+    External,
+    ThreeDigits,
+    Txt,
+    Format,
+    Sort,
+    Reverse,
+    Best,
+    Version
 };
 
 // What an option takes after it.
@@ -48,17 +60,17 @@ struct Choice {
 
 struct Option {
     OptionId id;
-    const char* name;              // "--format", or a positional's name ("PATTERN")
+    const char* name;                  // "--format", or a positional's name ("PATTERN")
     const char* short_name = nullptr;  // "-h"
     ValueKind value = ValueKind::None;
-    const char* metavar = nullptr;     // after the name in --help
+    const char* metavar = nullptr;         // after the name in --help
     std::span<const Choice> choices = {};  // in the order --help and the completion give them
-    int low = 0, high = 0;             // Number
-    std::size_t max_length = 0;        // Text
-    const char* what = nullptr;        // Number and Text, for the usage errors: "expects <what> ..."
-    const char* default_value = nullptr;  // shown in --help
+    int low = 0, high = 0;                 // Number
+    std::size_t max_length = 0;            // Text
+    const char* what = nullptr;            // Number and Text, for the usage errors: "expects <what> ..."
+    const char* default_value = nullptr;   // shown in --help
     OptionGroup group = OptionGroup::None;
-    const char* needs = nullptr;       // another option's name
+    const char* needs = nullptr;  // another option's name
     const char* help = "";
     Completion completion = Completion::Next;
 
@@ -89,9 +101,13 @@ inline constexpr Option options[] = {
      .what = "a path",
      .help = "paths whose last component may hold * and ?, listed one after another (default rec/*.rec)",
      .completion = Completion::Files},
-    {.id = OptionId::Internals, .name = "--internals", .group = OptionGroup::LevelFilter,
+    {.id = OptionId::Internals,
+     .name = "--internals",
+     .group = OptionGroup::LevelFilter,
      .help = "only internal levels"},
-    {.id = OptionId::Externals, .name = "--externals", .group = OptionGroup::LevelFilter,
+    {.id = OptionId::Externals,
+     .name = "--externals",
+     .group = OptionGroup::LevelFilter,
      .help = "only external levels"},
     {.id = OptionId::Internal,
      .name = "--internal",
@@ -129,9 +145,12 @@ inline constexpr Option options[] = {
      .choices = sort_choices,
      .help = "print the rows ordered by COLUMN: rec, lev, sm or time (stat.txt keeps the pass order)",
      .completion = Completion::Choices},
-    {.id = OptionId::Reverse, .name = "--reverse", .needs = "--sort",
+    {.id = OptionId::Reverse,
+     .name = "--reverse",
+     .needs = "--sort",
      .help = "with --sort: descending, equal keys still in pass order"},
-    {.id = OptionId::Best, .name = "--best",
+    {.id = OptionId::Best,
+     .name = "--best",
      .help = "per level only the finished run with the lowest time, levels in order; "
              "with --txt stat.txt holds these rows"},
     {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},

@@ -91,13 +91,13 @@ private:
     bool any_ = false;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<RowPrinter> make_printer(Format format, std::FILE* out) {
     switch (format) {
-    case Format::Csv: return std::make_unique<CsvPrinter>(out);
-    case Format::Json: return std::make_unique<JsonPrinter>(out);
-    case Format::Text: break;
+        case Format::Csv: return std::make_unique<CsvPrinter>(out);
+        case Format::Json: return std::make_unique<JsonPrinter>(out);
+        case Format::Text: break;
     }
     return std::make_unique<TextPrinter>(out);
 }

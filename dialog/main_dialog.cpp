@@ -86,7 +86,8 @@ void sort_list(HWND hdlg) {
         SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
         keys.texts[static_cast<std::size_t>(item.lParam)] = text;
     }
-    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys), reinterpret_cast<LPARAM>(&compare_items));
+    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys),
+                 reinterpret_cast<LPARAM>(&compare_items));
 }
 
 // The sort mark in the header: up on the sort column when ascending.
@@ -130,11 +131,12 @@ void copy_selected_rows(HWND hdlg) {
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     std::string text;
     int index = -1;
-    while ((index = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index),
-                                                  LVNI_SELECTED))) >= 0) {
+    while ((index = static_cast<int>(
+                SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
         ListRow row;
         char* const texts[column_count] = {row.rec_file, row.lev_file, row.s_m, row.time};
-        const int rooms[column_count] = {sizeof row.rec_file, sizeof row.lev_file, sizeof row.s_m, sizeof row.time};
+        const int rooms[column_count] = {sizeof row.rec_file, sizeof row.lev_file, sizeof row.s_m,
+                                         sizeof row.time};
         for (int column = 0; column < column_count; ++column) {
             LVITEMA item = {};
             item.iSubItem = column;
@@ -150,7 +152,9 @@ void copy_selected_rows(HWND hdlg) {
     if (!text.empty()) put_on_clipboard(hdlg, text);
 }
 
-bool is_checked(HWND hdlg, int id) { return SendDlgItemMessageA(hdlg, id, BM_GETCHECK, 0, 0) != BST_UNCHECKED; }
+bool is_checked(HWND hdlg, int id) {
+    return SendDlgItemMessageA(hdlg, id, BM_GETCHECK, 0, 0) != BST_UNCHECKED;
+}
 
 void run_pass(HWND hdlg, bool report) {
     ListOptions options;
@@ -187,32 +191,32 @@ BOOL on_init_dialog(HWND hdlg) {
     return TRUE;  // the dialog manager focuses the first tab stop
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR CALLBACK main_dialog_proc(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_INITDIALOG: return on_init_dialog(hdlg);
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-        if (header->idFrom != IDC_LIST) return FALSE;
-        if (header->code == LVN_COLUMNCLICK) {
-            on_column_click(main_dialog, reinterpret_cast<const NMLISTVIEW*>(lparam)->iSubItem);
-            return TRUE;
+        case WM_INITDIALOG: return on_init_dialog(hdlg);
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+            if (header->idFrom != IDC_LIST) return FALSE;
+            if (header->code == LVN_COLUMNCLICK) {
+                on_column_click(main_dialog, reinterpret_cast<const NMLISTVIEW*>(lparam)->iSubItem);
+                return TRUE;
+            }
+            if (header->code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == 'C' &&
+                GetKeyState(VK_CONTROL) < 0) {
+                copy_selected_rows(main_dialog);
+                return TRUE;
+            }
+            return FALSE;
         }
-        if (header->code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN*>(lparam)->wVKey == 'C' &&
-            GetKeyState(VK_CONTROL) < 0) {
-            copy_selected_rows(main_dialog);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDC_REFRESH: run_pass(main_dialog, false); return TRUE;
-        case IDC_TXT_OUTPUT: run_pass(main_dialog, true); return TRUE;
-        case IDCANCEL: EndDialog(hdlg, IDCANCEL); return TRUE;
-        }
-        return FALSE;
+        case WM_COMMAND:
+            switch (LOWORD(wparam)) {
+                case IDC_REFRESH: run_pass(main_dialog, false); return TRUE;
+                case IDC_TXT_OUTPUT: run_pass(main_dialog, true); return TRUE;
+                case IDCANCEL: EndDialog(hdlg, IDCANCEL); return TRUE;
+            }
+            return FALSE;
     }
     return FALSE;
 }

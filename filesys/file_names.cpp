@@ -13,9 +13,7 @@ bool is_separator(char c, Separators separators) {
 #endif
 }
 
-unsigned char upper(char c) {
-    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
+unsigned char upper(char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
 
 bool is_valid_utf8(const unsigned char* p, const unsigned char* end) {
     while (p < end) {
@@ -50,7 +48,7 @@ bool is_valid_utf8(const unsigned char* p, const unsigned char* end) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::size_t folder_length(const char* path, Separators separators) {
     std::size_t n = 0;

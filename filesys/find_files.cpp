@@ -11,12 +11,10 @@
 
 namespace {
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 struct FindState {
-    std::string names;              // every kept name, NUL after each
+    std::string names;  // every kept name, NUL after each
     std::vector<std::size_t> starts;
     std::size_t next = 0;
 };
@@ -29,7 +27,7 @@ bool fill(FindState& s, WIN32_FIND_DATAA* data) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool wildcard_match(const char* mask, const char* name) {
     // Greedy with one backtrack point: linear in practice, never exponential.

@@ -2,7 +2,7 @@
 
 namespace {
 IoRingFault ring_fault = nullptr;
-} // namespace
+}  // namespace
 
 void set_io_ring_fault(IoRingFault fault) { ring_fault = fault; }
 
@@ -24,7 +24,7 @@ std::uint64_t user_data(IoRequest request, std::uint32_t tag) {
 }
 IoRequest request_of(std::uint64_t data) { return static_cast<IoRequest>(data >> 32); }
 
-} // namespace
+}  // namespace
 
 struct IoRing::Kernel {
     io_uring ring{};
@@ -105,7 +105,7 @@ io_uring_sqe* free_sqe(io_uring& ring, int& prepared, int& in_kernel) {
     return io_uring_get_sqe(&ring);
 }
 
-} // namespace
+}  // namespace
 
 bool IoRing::prepare_open(std::uint32_t tag, const char* path) {
     io_uring_sqe* e = kernel_ ? free_sqe(kernel_->ring, prepared_, in_kernel_) : nullptr;
@@ -149,7 +149,8 @@ int IoRing::complete(IoCompletion* out, int max) {
     // EAGAIN and EBUSY: the kernel lacks room for now; what has come frees some.
     if (r < 0 && r != -EAGAIN && r != -EBUSY) return -1;
     io_uring_cqe* cqes[batch];
-    const unsigned n = io_uring_peek_batch_cqe(&kernel_->ring, cqes, static_cast<unsigned>(max < batch ? max : batch));
+    const unsigned n =
+        io_uring_peek_batch_cqe(&kernel_->ring, cqes, static_cast<unsigned>(max < batch ? max : batch));
     if (r <= 0 && n == 0) return -1;  // nothing moved: waiting again would spin
     int given = 0;
     for (unsigned i = 0; i < n; ++i) {

@@ -6,9 +6,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace {
@@ -26,15 +26,15 @@ void trim_end(char* text) {
     text[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 #ifdef _WIN32
 
 void system_error_text(SystemError error, char* text, std::size_t capacity) {
     char message[512];
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                   error.code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message,
-                                   sizeof message, nullptr);
+    const DWORD n =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error.code,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, sizeof message, nullptr);
     if (n > 0)
         std::snprintf(text, capacity + 1, "%s", message);
     else
@@ -44,8 +44,8 @@ void system_error_text(SystemError error, char* text, std::size_t capacity) {
 
 bool PositionalFile::open(const char* path) {
     close();
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error_ = {static_cast<std::uint32_t>(GetLastError())};
         return false;

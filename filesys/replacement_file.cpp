@@ -179,7 +179,9 @@ bool write_all(ReplacementFile::Handle file, const char* data, std::size_t size)
     return true;
 }
 
-bool truncate_file(ReplacementFile::Handle file, std::uint64_t size) { return ftruncate(file, static_cast<off_t>(size)) == 0; }
+bool truncate_file(ReplacementFile::Handle file, std::uint64_t size) {
+    return ftruncate(file, static_cast<off_t>(size)) == 0;
+}
 bool sync_file(ReplacementFile::Handle file) { return fsync(file) == 0; }
 bool close_file(ReplacementFile::Handle file) { return ::close(file) == 0; }
 bool remove_file(const char* path) { return ::unlink(path) == 0; }
@@ -221,7 +223,9 @@ void absolute_folder(const char* path, char* out, std::size_t size) {
         std::snprintf(out, size, "%s", folder);
 }
 
-void error_text(int error, char* text, std::size_t size) { std::snprintf(text, size, "%s", std::strerror(error)); }
+void error_text(int error, char* text, std::size_t size) {
+    std::snprintf(text, size, "%s", std::strerror(error));
+}
 
 // Follows path through symbolic links as opening it would, into target:
 // the file a write lands on, which need not exist (a dangling link's target
@@ -252,7 +256,9 @@ bool resolve_links(const char* path, char* target) {
 #ifdef O_TMPFILE
 // The path through which an unnamed file gets a name: linking it by its
 // descriptor itself needs a privilege, linking this path does not.
-void descriptor_path(int fd, char* path, std::size_t size) { std::snprintf(path, size, "/proc/self/fd/%d", fd); }
+void descriptor_path(int fd, char* path, std::size_t size) {
+    std::snprintf(path, size, "/proc/self/fd/%d", fd);
+}
 
 // A file in folder with no name, gone with the process however it ends;
 // false where the file system or the kernel has no such files, or where the
@@ -275,7 +281,8 @@ bool unnamed_unsupported(int error) { return error == EOPNOTSUPP || error == EIS
 
 // Makes a new file named after target with make(name), into temp: the first
 // free name of target.clockr-N.tmp, taking over a stale one of ours.
-template <class Make> bool claim_temp_name(const char* target, char* temp, Make make) {
+template <class Make>
+bool claim_temp_name(const char* target, char* temp, Make make) {
     for (int n = 0; n < temp_names; ++n) {
         if (std::snprintf(temp, replace_path_room, "%s.clockr-%d.tmp", target, n) >= replace_path_room) {
             set_error(name_too_long);
@@ -290,11 +297,12 @@ template <class Make> bool claim_temp_name(const char* target, char* temp, Make 
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void set_replace_fault(ReplaceFault fault) { replace_fault = fault; }
 
-template <class Call> bool ReplacementFile::run(ReplaceStep step, Call call) {
+template <class Call>
+bool ReplacementFile::run(ReplaceStep step, Call call) {
     int error = fault_for(step);
     if (error == 0) {
         if (call()) return true;

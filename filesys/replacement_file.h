@@ -20,7 +20,7 @@ enum class ReplaceStep : std::uint8_t {
     Flush,        // to the disk
     Link,         // giving the unnamed temporary file its name (Linux)
     Close,
-    Rename,       // putting the temporary file in the old one's place
+    Rename,  // putting the temporary file in the old one's place
 };
 
 // Seam for tests: when set, called before each step; a non-zero result is
@@ -79,7 +79,8 @@ public:
 private:
     enum class Mode : std::uint8_t { Closed, Unnamed, Named, InPlace };
 
-    template <class Call> bool run(ReplaceStep step, Call call);
+    template <class Call>
+    bool run(ReplaceStep step, Call call);
     bool find_target();
     bool create_temporary();
     void open_in_place();

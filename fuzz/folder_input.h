@@ -19,11 +19,11 @@ enum class EntryKind { File, LinkToFirst, LinkLoop, Directory, Fifo };
 
 inline EntryKind entry_kind(unsigned char b) {
     switch (b & 7) {
-    case 4: return EntryKind::LinkToFirst;
-    case 5: return EntryKind::LinkLoop;
-    case 6: return EntryKind::Directory;
-    case 7: return EntryKind::Fifo;
-    default: return EntryKind::File;
+        case 4: return EntryKind::LinkToFirst;
+        case 5: return EntryKind::LinkLoop;
+        case 6: return EntryKind::Directory;
+        case 7: return EntryKind::Fifo;
+        default: return EntryKind::File;
     }
 }
 
@@ -49,8 +49,7 @@ inline std::vector<FolderEntry> split_entries(const std::uint8_t* data, std::siz
         std::size_t end = all.find(entry_separator, start, entry_separator_size);
         if (end == std::string::npos) end = all.size();
         const std::string part = all.substr(start, end - start);
-        if (!part.empty())
-            entries.push_back({static_cast<unsigned char>(part[0]), part.substr(1)});
+        if (!part.empty()) entries.push_back({static_cast<unsigned char>(part[0]), part.substr(1)});
         start = end + entry_separator_size;
     }
     return entries;

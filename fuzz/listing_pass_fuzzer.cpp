@@ -14,8 +14,8 @@
 #include <iterator>
 #include <string>
 
-#include "fuzz/folder_input.h"
 #include "filesys/io_ring.h"
+#include "fuzz/folder_input.h"
 #include "fuzz/text_checks.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -65,15 +65,15 @@ void enter_work_folder() {
 void make_entry(std::size_t index, const FolderEntry& entry) {
     const std::string path = "rec/" + entry_name(index, entry.selector);
     switch (entry_kind(entry.selector)) {
-    case EntryKind::File: {
-        std::ofstream out(path, std::ios::binary);
-        out.write(entry.content.data(), static_cast<std::streamsize>(entry.content.size()));
-        break;
-    }
-    case EntryKind::LinkToFirst: symlink(entry_name(0, 0).c_str(), path.c_str()); break;
-    case EntryKind::LinkLoop: symlink(entry_name(index, entry.selector).c_str(), path.c_str()); break;
-    case EntryKind::Directory: mkdir(path.c_str(), 0700); break;
-    case EntryKind::Fifo: mkfifo(path.c_str(), 0600); break;
+        case EntryKind::File: {
+            std::ofstream out(path, std::ios::binary);
+            out.write(entry.content.data(), static_cast<std::streamsize>(entry.content.size()));
+            break;
+        }
+        case EntryKind::LinkToFirst: symlink(entry_name(0, 0).c_str(), path.c_str()); break;
+        case EntryKind::LinkLoop: symlink(entry_name(index, entry.selector).c_str(), path.c_str()); break;
+        case EntryKind::Directory: mkdir(path.c_str(), 0700); break;
+        case EntryKind::Fifo: mkfifo(path.c_str(), 0600); break;
     }
 }
 
@@ -93,7 +93,7 @@ std::string contents(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // started at once: the same rows and the same stat.txt.
     std::string lines[2];
     const int helpers = 1 << (data[0] >> 4 & 3);
-    const PassReaders readers[2] = {{0, 0}, data[0] & 0x40 ? PassReaders{0, 0, helpers} : PassReaders{helpers, 0}};
+    const PassReaders readers[2] = {{0, 0},
+                                    data[0] & 0x40 ? PassReaders{0, 0, helpers} : PassReaders{helpers, 0}};
     refused_every = data[1] & 0x07;
     fails_after = data[1] >> 3 & 0x1f;
     reads = submits = 0;

@@ -45,9 +45,7 @@ void write_text(const std::string& path, const std::string& text) {
     write_file(path, Bytes(text.begin(), text.end()));
 }
 
-std::string as_text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string as_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Two option bytes, then entries, each a selector byte and its content.
 std::string folder(unsigned char options, signed char number,
@@ -61,7 +59,7 @@ std::string folder(unsigned char options, signed char number,
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -76,14 +74,18 @@ int main(int argc, char** argv) {
 
     const std::string pass_dir = argv[2];
     // Filters 0..4, with three digits on some; files, links, a loop, a folder and a FIFO.
-    write_text(pass_dir + "/all", folder(0x00, 0, {{0, as_text(recs[1])}, {1, as_text(recs[4])},
-                                                  {0x80, as_text(recs[2])}, {2, "junk"}}));
-    write_text(pass_dir + "/internals", folder(0x09, 0, {{0, as_text(recs[3])}, {0x40, as_text(recs[1])},
-                                                        {4, ""}, {5, ""}}));
-    write_text(pass_dir + "/externals", folder(0x02, 0, {{0, as_text(recs[5])}, {1, as_text(recs[6])},
-                                                        {6, ""}, {7, ""}}));
+    write_text(pass_dir + "/all",
+               folder(0x00, 0,
+                      {{0, as_text(recs[1])}, {1, as_text(recs[4])}, {0x80, as_text(recs[2])}, {2, "junk"}}));
+    write_text(pass_dir + "/internals",
+               folder(0x09, 0, {{0, as_text(recs[3])}, {0x40, as_text(recs[1])}, {4, ""}, {5, ""}}));
+    write_text(pass_dir + "/externals",
+               folder(0x02, 0, {{0, as_text(recs[5])}, {1, as_text(recs[6])}, {6, ""}, {7, ""}}));
     write_text(pass_dir + "/internal7", folder(0x03, 7, {{0, as_text(recs[4])}, {1, as_text(recs[1])}}));
-    write_text(pass_dir + "/external", folder(0x0c, 0, {{0, as_text(recs[7])}, {1, as_text(recs[9])},
-                                                       {2, as_text(recs[10])}, {3, as_text(recs[11])}}));
+    write_text(
+        pass_dir + "/external",
+        folder(
+            0x0c, 0,
+            {{0, as_text(recs[7])}, {1, as_text(recs[9])}, {2, as_text(recs[10])}, {3, as_text(recs[11])}}));
     return 0;
 }

@@ -66,11 +66,10 @@ void read_once(const char* path, const std::uint8_t* data, std::size_t size, boo
     const RecRead again = summary.read(memory, m.time.data(), m.level.data(), m.s_m.data(), three_digits);
     require(again.fault == r.fault && again.field == r.field && again.value == r.value,
             "memory reads the same");
-    if (r)
-        require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "memory gives the same texts");
+    if (r) require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "memory gives the same texts");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = memory_file();

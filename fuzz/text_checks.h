@@ -29,9 +29,9 @@ inline void check_texts(const char* level, const char* s_m, const char* time, bo
     if (std::strcmp(time, "not finished") == 0) return;
     long minutes = 0, seconds = 0, fraction = 0;
     int used = 0;
-    require(std::sscanf(time, "%ld:%ld.%ld%n", &minutes, &seconds, &fraction, &used) == 3 &&
-                time[used] == '\0',
-            "time text parses");
+    require(
+        std::sscanf(time, "%ld:%ld.%ld%n", &minutes, &seconds, &fraction, &used) == 3 && time[used] == '\0',
+        "time text parses");
     char again[time_text_capacity + 1];
     format_time(again,
                 SplitTime{static_cast<std::int32_t>(minutes), static_cast<std::int32_t>(seconds),

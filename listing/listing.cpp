@@ -12,12 +12,12 @@ namespace {
 
 bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
     switch (options.filter) {
-    case FilterMode::AllLevs: return true;
-    case FilterMode::Internals: return level.internal;
-    case FilterMode::Externals: return !level.internal;
-    case FilterMode::Internal: return level.internal && level.number == options.internal_number;
-    case FilterMode::External:
-        return !level.internal && std::strcmp(lev_file, options.external_name) == 0;
+        case FilterMode::AllLevs: return true;
+        case FilterMode::Internals: return level.internal;
+        case FilterMode::Externals: return !level.internal;
+        case FilterMode::Internal: return level.internal && level.number == options.internal_number;
+        case FilterMode::External:
+            return !level.internal && std::strcmp(lev_file, options.external_name) == 0;
     }
     return false;
 }
@@ -25,7 +25,7 @@ bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
 // A byte as a two's-complement signed value, whatever char's signedness.
 int signed_byte(char c) { return (static_cast<unsigned char>(c) ^ 0x80) - 0x80; }
 
-} // namespace
+}  // namespace
 
 LevelClass classify_level(char* level_text) {
     if (std::strncmp(level_text, "QWQUU0", 6) != 0) return {false, 0};
@@ -51,14 +51,13 @@ void read_entry(const void* context, RecSummary& summary, RecSource& file, Entry
     row.finish_time = summary.finish_time;
 }
 
-} // namespace
+}  // namespace
 
 void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report) {
     run_listing_pass(options, sink, report, default_pass_readers);
 }
 
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report,
-                      PassReaders readers) {
+void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report, PassReaders readers) {
     sink.clear();
     char prefix[path_capacity + 1];  // the pattern's directory part, as read
     const std::size_t prefix_length = pattern_folder(options.pattern, prefix);

@@ -62,8 +62,7 @@ struct PassReaders {
 // Chosen by measurement (README, Benchmarks).
 constexpr PassReaders default_pass_readers{32, 100, 128};
 
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report,
-                      PassReaders readers);
+void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report, PassReaders readers);
 
 struct LevelClass {
     bool internal;

@@ -19,7 +19,7 @@ constexpr int warm_readers = 1;
 
 HelpToStart both(HelpToStart a, HelpToStart b) { return {std::max(a.threads, b.threads), a.ring || b.ring}; }
 
-} // namespace
+}  // namespace
 
 HelpToStart HelpPolicy::threads(int count) {
     count = std::min(count, wanted_.threads);
@@ -60,14 +60,19 @@ void HelpPolicy::threads_refused(int running) {
 }
 
 std::int64_t steady_nanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 ReadAhead::ReadAhead(PassReaders readers, ReadEntry read, const void* context, PassClock clock)
-    : policy_(readers), clock_(clock),
-      window_(std::max(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1), readers.ring_reads)),
-      slots_(new EntrySlot[static_cast<std::size_t>(window_)]), read_(read), context_(context),
+    : policy_(readers),
+      clock_(clock),
+      window_(
+          std::max(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1), readers.ring_reads)),
+      slots_(new EntrySlot[static_cast<std::size_t>(window_)]),
+      read_(read),
+      context_(context),
       ring_reads_(readers.ring_reads) {
     summary_.clear();
 }

@@ -18,9 +18,9 @@
 // One matched entry on its way through a pass.
 struct EntrySlot {
     char path[path_capacity + 1];  // named by the calling thread, with row.rec_file
-    ListRow row;                // the rest by a reader
-    bool kept = false;          // read whole and kept by the filter
-    std::atomic<int> done{0};   // the entry's index + 1 once read
+    ListRow row;                   // the rest by a reader
+    bool kept = false;             // read whole and kept by the filter
+    std::atomic<int> done{0};      // the entry's index + 1 once read
 };
 
 // Reads the entry named in slot from file (opened from slot.path) with
@@ -52,7 +52,9 @@ public:
     explicit HelpPolicy(PassReaders wanted) : wanted_(wanted) {}
 
     // Whether the calling thread's reads are to be timed: help may yet start.
-    bool timing() const { return !ring_asked_ && (wanted_.ring_reads > 0 || threads_asked_ < wanted_.threads); }
+    bool timing() const {
+        return !ring_asked_ && (wanted_.ring_reads > 0 || threads_asked_ < wanted_.threads);
+    }
     // After a batch of names, the window full or not.
     HelpToStart named(bool window_full);
     // After a timed read of the calling thread.
@@ -128,7 +130,7 @@ private:
     // The ring, once the policy calls for it; reader threads may run beside it.
     std::unique_ptr<RingReads, RingReadsDeleter> ring_;
 
-    std::atomic<int> named_{0};    // written by the calling thread only
+    std::atomic<int> named_{0};  // written by the calling thread only
     std::atomic<int> claimed_{0};
     int naming_ = 0;  // slots named since the last publish(), calling thread only
     int taken_ = 0;   // calling thread only

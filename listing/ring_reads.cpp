@@ -93,7 +93,7 @@ struct Lane {
     Replay replay;
 };
 
-} // namespace
+}  // namespace
 
 struct RingReads {
     IoRing io;
@@ -137,8 +137,8 @@ struct RingReads {
 
     void ask(int lane_index, Replay::Read& w) {
         const std::size_t n = std::min(w.size - static_cast<std::size_t>(w.got), max_read);
-        if (!io.prepare_read(static_cast<std::uint32_t>(lane_index), lane_of(lane_index).fd, w.bytes.data() + w.got,
-                             n, w.offset + w.got))
+        if (!io.prepare_read(static_cast<std::uint32_t>(lane_index), lane_of(lane_index).fd,
+                             w.bytes.data() + w.got, n, w.offset + w.got))
             stop();
     }
 

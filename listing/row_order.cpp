@@ -47,15 +47,15 @@ int compare_times(const char* a, const char* b, bool three_digits) {
 
 const char* column_text(const ListRow& row, SortColumn column) {
     switch (column) {
-    case SortColumn::RecFile: return row.rec_file;
-    case SortColumn::LevFile: return row.lev_file;
-    case SortColumn::SM: return row.s_m;
-    case SortColumn::Time: return row.time;
+        case SortColumn::RecFile: return row.rec_file;
+        case SortColumn::LevFile: return row.lev_file;
+        case SortColumn::SM: return row.s_m;
+        case SortColumn::Time: return row.time;
     }
     return row.rec_file;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::int64_t> time_text_value(const char* text, bool three_digits) {
     // "%ld:%02ld.%02ld": each part carries the product's sign, so the parts
@@ -83,24 +83,24 @@ std::optional<int> internal_level_number(const char* lev_text) {
 
 int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
     switch (column) {
-    case SortColumn::RecFile: return compare_names(a, b);
-    case SortColumn::LevFile: return compare_levels(a, b);
-    case SortColumn::SM: {
-        const int by_rank = three_way(s_m_rank(a), s_m_rank(b));
-        return by_rank != 0 ? by_rank : std::strcmp(a, b);
-    }
-    case SortColumn::Time: return compare_times(a, b, three_digits);
+        case SortColumn::RecFile: return compare_names(a, b);
+        case SortColumn::LevFile: return compare_levels(a, b);
+        case SortColumn::SM: {
+            const int by_rank = three_way(s_m_rank(a), s_m_rank(b));
+            return by_rank != 0 ? by_rank : std::strcmp(a, b);
+        }
+        case SortColumn::Time: return compare_times(a, b, three_digits);
     }
     return 0;
 }
 
-std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column,
-                                     bool reverse, bool three_digits) {
+std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
+                                     bool three_digits) {
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        const int c = compare_texts(column, column_text(rows[i], column),
-                                    column_text(rows[j], column), three_digits);
+        const int c =
+            compare_texts(column, column_text(rows[i], column), column_text(rows[j], column), three_digits);
         return reverse ? c > 0 : c < 0;
     });
     return order;
@@ -113,8 +113,7 @@ std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool t
     };
     std::vector<Candidate> finished;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (const auto value = time_text_value(rows[i].time, three_digits))
-            finished.push_back({i, *value});
+        if (const auto value = time_text_value(rows[i].time, three_digits)) finished.push_back({i, *value});
     // Stable: on equal level and value the earlier row comes first.
     std::stable_sort(finished.begin(), finished.end(), [&](const Candidate& a, const Candidate& b) {
         const int by_level = compare_levels(rows[a.index].lev_file, rows[b.index].lev_file);
@@ -122,8 +121,8 @@ std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool t
     });
     std::vector<std::size_t> best;
     for (std::size_t k = 0; k < finished.size(); ++k)
-        if (k == 0 || std::strcmp(rows[finished[k - 1].index].lev_file,
-                                  rows[finished[k].index].lev_file) != 0)
+        if (k == 0 ||
+            std::strcmp(rows[finished[k - 1].index].lev_file, rows[finished[k].index].lev_file) != 0)
             best.push_back(finished[k].index);
     return best;
 }

@@ -29,8 +29,8 @@ int compare_texts(SortColumn column, const char* a, const char* b, bool three_di
 
 // Indexes into rows in the order of column, descending when reverse; rows
 // with equal keys keep their order in rows either way.
-std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column,
-                                     bool reverse, bool three_digits);
+std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
+                                     bool three_digits);
 
 // Per lev text the finished row with the lowest time value (the earlier in
 // rows on equal values), as indexes into rows in the lev file order.

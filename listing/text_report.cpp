@@ -17,13 +17,13 @@ char* put_padded(char* out, const char* text) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void format_report_line(char* line, const ListRow& row) {
     char* out = put_padded(line, row.rec_file);
     out = put_padded(out, row.lev_file);
-    std::snprintf(out, static_cast<std::size_t>(line + report_line_capacity + 1 - out), "%s   %s",
-                  row.s_m, row.time);
+    std::snprintf(out, static_cast<std::size_t>(line + report_line_capacity + 1 - out), "%s   %s", row.s_m,
+                  row.time);
 }
 
 void TextReport::open() {
@@ -43,10 +43,14 @@ void TextReport::close() { succeeded_ = file_.commit(); }
 void TextReport::describe_failure(char* text, std::size_t size) const {
     // One for each ReplaceStep, in its order.
     static const char* const actions[] = {
-        "Opening stat.txt for writing",    "Making a new file",
-        "Opening stat.txt for rewriting",  "Writing the report",
-        "Cutting stat.txt to its length",  "Flushing the report to the disk",
-        "Naming the new file",             "Closing the report",
+        "Opening stat.txt for writing",
+        "Making a new file",
+        "Opening stat.txt for rewriting",
+        "Writing the report",
+        "Cutting stat.txt to its length",
+        "Flushing the report to the disk",
+        "Naming the new file",
+        "Closing the report",
         "Replacing stat.txt",
     };
     static_assert(std::size(actions) == static_cast<std::size_t>(ReplaceStep::Rename) + 1);

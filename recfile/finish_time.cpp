@@ -35,7 +35,7 @@ std::int64_t truncate_to_i64(double product) {
     return static_cast<std::int64_t>(product);
 }
 
-} // namespace
+}  // namespace
 
 const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const RecEvent> player2) {
     if (player1.empty() && player2.empty()) return nullptr;
@@ -77,6 +77,5 @@ SplitTime split_time(double time, bool three_digits) {
 
 void format_time(char* text, SplitTime t, bool three_digits) {
     std::snprintf(text, time_text_capacity + 1, three_digits ? "%ld:%02ld.%03ld" : "%ld:%02ld.%02ld",
-                  static_cast<long>(t.minutes), static_cast<long>(t.seconds),
-                  static_cast<long>(t.fraction));
+                  static_cast<long>(t.minutes), static_cast<long>(t.seconds), static_cast<long>(t.fraction));
 }

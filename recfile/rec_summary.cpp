@@ -59,7 +59,7 @@ RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& 
     return failed(in.fault());
 }
 
-} // namespace
+}  // namespace
 
 void read_text(const RecRead& result, char* text) {
     constexpr std::size_t room = read_text_capacity + 1;
@@ -69,23 +69,23 @@ void read_text(const RecRead& result, char* text) {
         system_error_text(result.system, reason + 2, read_text_capacity - 2);
     }
     switch (result.fault) {
-    case RecFault::none: std::snprintf(text, room, "read"); return;
-    case RecFault::cannot_open: std::snprintf(text, room, "could not be opened%s", reason); return;
-    case RecFault::cannot_read: std::snprintf(text, room, "could not be read%s", reason); return;
-    case RecFault::truncated: std::snprintf(text, room, "cut short"); return;
-    case RecFault::not_rec: break;
+        case RecFault::none: std::snprintf(text, room, "read"); return;
+        case RecFault::cannot_open: std::snprintf(text, room, "could not be opened%s", reason); return;
+        case RecFault::cannot_read: std::snprintf(text, room, "could not be read%s", reason); return;
+        case RecFault::truncated: std::snprintf(text, room, "cut short"); return;
+        case RecFault::not_rec: break;
     }
     const long value = result.value;
     switch (result.field) {
-    case NotRec::version:
-        std::snprintf(text, room, "not a rec file: version %ld, not %d", value, rec_version);
-        return;
-    case NotRec::multi:
-        std::snprintf(text, room, "not a rec file: player flag %ld, not 0 or 1", value);
-        return;
-    case NotRec::event_count:
-        std::snprintf(text, room, "not a rec file: event count %ld, below 0", value);
-        return;
+        case NotRec::version:
+            std::snprintf(text, room, "not a rec file: version %ld, not %d", value, rec_version);
+            return;
+        case NotRec::multi:
+            std::snprintf(text, room, "not a rec file: player flag %ld, not 0 or 1", value);
+            return;
+        case NotRec::event_count:
+            std::snprintf(text, room, "not a rec file: event count %ld, below 0", value);
+            return;
     }
 }
 

@@ -19,7 +19,7 @@ struct RecEvent {
 static_assert(sizeof(RecEvent) == 16, "events are read in place");
 
 constexpr int rec_version = 131;
-constexpr int path_capacity = 259;      // pattern and joined path, without the NUL
+constexpr int path_capacity = 259;  // pattern and joined path, without the NUL
 constexpr int level_text_capacity = 15;
 constexpr int time_text_capacity = 19;
 constexpr int s_m_text_capacity = 1;

@@ -30,11 +30,11 @@ struct CliRun {
 // The command line front end as a process, in dir, with arguments given as
 // shell words; program may also set variables in front of it.
 CliRun cli(const TempDir& dir, const std::string& args, const std::string& program = "'" CLOCKR_CLI "'") {
-    const std::string command = "cd '" + dir.path().string() + "' && " + program + " " + args +
-                                " >.out 2>.err </dev/null";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && " + program + " " + args + " >.out 2>.err </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir.path() / ".out"),
-            read_file(dir.path() / ".err")};
+               read_file(dir.path() / ".err")};
     fs::remove(dir.path() / ".out");
     fs::remove(dir.path() / ".err");
     return run;
@@ -81,10 +81,11 @@ TEST_F(Cli, JsonIsValidUtf8WhateverTheNames) {
     ASSERT_EQ(rows.size(), 3u);
     nlohmann::json texts;
     for (const char* key : {"rec_file", "lev_file", "s_m", "time"}) texts[key] = rows[0][key];
-    EXPECT_EQ(texts, (nlohmann::json{{"rec_file", "a.rec"}, {"lev_file", "internal 1"}, {"s_m", "s"},
-                                     {"time", "0:27.47"}}));
+    EXPECT_EQ(texts,
+              (nlohmann::json{
+                  {"rec_file", "a.rec"}, {"lev_file", "internal 1"}, {"s_m", "s"}, {"time", "0:27.47"}}));
     EXPECT_EQ(rows[1]["rec_file"], "b,\"q\".rec");
-    EXPECT_EQ(rows[2]["rec_file"], "c\xc3\xa9.rec");   // Latin-1 é
+    EXPECT_EQ(rows[2]["rec_file"], "c\xc3\xa9.rec");    // Latin-1 é
     EXPECT_EQ(rows[2]["lev_file"], "Bar\xc3\xbf.lev");  // Latin-1 ÿ
     EXPECT_EQ(cli(dir, "--format json nothing/*").out, "[]\n");
 }
@@ -122,7 +123,8 @@ protected:
     void fill(int count) {
         fs::create_directory(dir.path() / "rec");
         const Bytes bytes = single_player(on_level("QWQUU001.LEV", 12));
-        for (int i = 0; i < count; ++i) write_file(dir / ("rec/" + std::to_string(10000 + i) + ".rec"), bytes);
+        for (int i = 0; i < count; ++i)
+            write_file(dir / ("rec/" + std::to_string(10000 + i) + ".rec"), bytes);
         write_file(dir / "stat.txt", Bytes(old.begin(), old.end()));
     }
 
@@ -136,11 +138,17 @@ TEST_F(CliReport, EachFailingStepExitsOneWithItsReasonAndKeepsTheOldReport) {
     std::vector<InjectedFault> faults;
     {
         CurrentDir cwd(dir.path());
-        faults = every_fault([] { RecordingSink sink; run_pass(sink, true); }, ENOSPC);
+        faults = every_fault(
+            [] {
+                RecordingSink sink;
+                run_pass(sink, true);
+            },
+            ENOSPC);
     }
     ASSERT_GE(faults.size(), 7u);
     const std::string start = "korvo-clockr-cli: stat.txt could not be written. ";
-    const std::string end = " in " + fs::canonical(dir.path()).string() + " failed: No space left on device.\n";
+    const std::string end =
+        " in " + fs::canonical(dir.path()).string() + " failed: No space left on device.\n";
     for (const InjectedFault& fault : faults) {
         SCOPED_TRACE(fault.name());
         write_file(dir / "stat.txt", Bytes(old.begin(), old.end()));
@@ -161,7 +169,8 @@ TEST_F(CliReport, EachFailingStepExitsOneWithItsReasonAndKeepsTheOldReport) {
 // pass, having written more than a pipe holds.
 TEST_F(CliReport, CutOffByAClosedPipeLeavesNothingBehind) {
     fill(3000);
-    const std::string command = "cd '" + dir.path().string() + "' && '" CLOCKR_CLI "' --txt | head -c 1 >/dev/null";
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" CLOCKR_CLI "' --txt | head -c 1 >/dev/null";
     std::system(command.c_str());
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), old);
     EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"rec", "stat.txt"}));
@@ -184,11 +193,12 @@ TEST_F(Cli, VersionPrintsNameAndVersion) {
 TEST_F(Cli, UsageErrorsExitTwoAndTouchNothing) {
     write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
     const std::string long_pattern(260, 'p');
-    for (const std::string& args : std::vector<std::string>{"--txt --bogus", "--txt --internals --externals", "--txt --internal 3 --external X",
-          "--txt --internals --internal 3", "--txt --internal 128", "--txt --internal -129",
-          "--txt --internal x", "--txt --internal", "--txt --external ABCDEFGHIJKLMNOPQRST",
-          "--txt " + long_pattern, "--txt --format xml", "--txt --sort", "--txt --sort size",
-          "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "--txt --bogus", "--txt --internals --externals", "--txt --internal 3 --external X",
+             "--txt --internals --internal 3", "--txt --internal 128", "--txt --internal -129",
+             "--txt --internal x", "--txt --internal", "--txt --external ABCDEFGHIJKLMNOPQRST",
+             "--txt " + long_pattern, "--txt --format xml", "--txt --sort", "--txt --sort size",
+             "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec"}) {
         const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
@@ -207,13 +217,15 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--internal abc", "--internal: abc is not a number; expects a whole number N from -128 to 127\n"},
         {"--internal 300", "--internal: 300 is out of range; expects a whole number N from -128 to 127\n"},
         {"--internal", "--internal: its value is missing; expects a whole number N from -128 to 127\n"},
-        {"--external", "--external: its value is missing; expects a level file NAME of at most 19 characters\n"},
+        {"--external",
+         "--external: its value is missing; expects a level file NAME of at most 19 characters\n"},
         {"--format xml", "--format: 'xml' is unknown; expects text, csv or json\n"},
         {"--sort size", "--sort: 'size' is unknown; expects rec, lev, sm or time\n"},
         {"--sort", "--sort: its value is missing; expects rec, lev, sm or time\n"},
         {"--reverse", "--reverse requires --sort\n"},
         {"--internals --externals", "--internals excludes --externals; give one level filter at most\n"},
-        {std::string(260, 'p'), "PATTERN: longer than 259 characters; expects a path of at most 259 characters\n"},
+        {std::string(260, 'p'),
+         "PATTERN: longer than 259 characters; expects a path of at most 259 characters\n"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun r = cli(dir, args);
@@ -257,21 +269,22 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
         const std::string name = o.positional() ? "" : std::string(o.name) + " ";
         std::vector<std::string> good, bad;
         switch (o.value) {
-        case ValueKind::Choice:
-            for (const Choice& c : o.choices) good.push_back(c.name);
-            bad.push_back("nonesuch");
-            break;
-        case ValueKind::Number:
-            good = {std::to_string(o.low), std::to_string(o.high)};
-            bad = {std::to_string(o.low - 1), std::to_string(o.high + 1), "x"};
-            break;
-        case ValueKind::Text:
-            good.push_back(std::string(o.max_length, 'p'));
-            bad.push_back(std::string(o.max_length + 1, 'p'));
-            break;
-        case ValueKind::None: break;
+            case ValueKind::Choice:
+                for (const Choice& c : o.choices) good.push_back(c.name);
+                bad.push_back("nonesuch");
+                break;
+            case ValueKind::Number:
+                good = {std::to_string(o.low), std::to_string(o.high)};
+                bad = {std::to_string(o.low - 1), std::to_string(o.high + 1), "x"};
+                break;
+            case ValueKind::Text:
+                good.push_back(std::string(o.max_length, 'p'));
+                bad.push_back(std::string(o.max_length + 1, 'p'));
+                break;
+            case ValueKind::None: break;
         }
-        for (const std::string& value : good) EXPECT_EQ(cli(dir, name + "'" + value + "'").status, 0) << value;
+        for (const std::string& value : good)
+            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, 0) << value;
         for (const std::string& value : bad) {
             const CliRun r = cli(dir, name + "'" + value + "'");
             EXPECT_EQ(r.status, 2) << value;
@@ -288,7 +301,8 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
 
 TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     write_file(dir / "rec/d.rec", single_player(on_level("QWQUU055.LEV", -1)));
-    write_file(dir / "rec/e.rec", single_player(on_level("Inf.lev", std::numeric_limits<double>::infinity())));
+    write_file(dir / "rec/e.rec",
+               single_player(on_level("Inf.lev", std::numeric_limits<double>::infinity())));
     const CliRun r = cli(dir, "--format json");
     EXPECT_EQ(r.status, 0);
     const nlohmann::json rows = nlohmann::json::parse(r.out);
@@ -299,21 +313,42 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
         return t;
     };
     using nlohmann::json;
-    EXPECT_EQ(typed(rows[0]), (json{{"players", 1}, {"internal_level", 1}, {"finished", true},
-                                    {"time_units", 12.0}, {"time_ms", 27472}, {"time_cs", 2747}}));
-    EXPECT_EQ(typed(rows[1]), (json{{"players", 2}, {"internal_level", nullptr}, {"finished", true},
-                                    {"time_units", 30.0}, {"time_ms", 68681}, {"time_cs", 6868}}));
-    EXPECT_EQ(typed(rows[2]), (json{{"players", 1}, {"internal_level", nullptr}, {"finished", false},
-                                    {"time_units", nullptr}, {"time_ms", nullptr}, {"time_cs", nullptr}}));
+    EXPECT_EQ(typed(rows[0]), (json{{"players", 1},
+                                    {"internal_level", 1},
+                                    {"finished", true},
+                                    {"time_units", 12.0},
+                                    {"time_ms", 27472},
+                                    {"time_cs", 2747}}));
+    EXPECT_EQ(typed(rows[1]), (json{{"players", 2},
+                                    {"internal_level", nullptr},
+                                    {"finished", true},
+                                    {"time_units", 30.0},
+                                    {"time_ms", 68681},
+                                    {"time_cs", 6868}}));
+    EXPECT_EQ(typed(rows[2]), (json{{"players", 1},
+                                    {"internal_level", nullptr},
+                                    {"finished", false},
+                                    {"time_units", nullptr},
+                                    {"time_ms", nullptr},
+                                    {"time_cs", nullptr}}));
     EXPECT_EQ(rows[3]["time"], "0:-2.-28");
-    EXPECT_EQ(typed(rows[3]), (json{{"players", 1}, {"internal_level", 55}, {"finished", true},
-                                    {"time_units", -1.0}, {"time_ms", -2289}, {"time_cs", -228}}));
+    EXPECT_EQ(typed(rows[3]), (json{{"players", 1},
+                                    {"internal_level", 55},
+                                    {"finished", true},
+                                    {"time_units", -1.0},
+                                    {"time_ms", -2289},
+                                    {"time_cs", -228}}));
     // An infinite finish time: the product's low 32 bits are 0, as the text shows.
     EXPECT_EQ(rows[4]["time"], "0:00.00");
-    EXPECT_EQ(typed(rows[4]), (json{{"players", 1}, {"internal_level", nullptr}, {"finished", true},
-                                    {"time_units", nullptr}, {"time_ms", 0}, {"time_cs", 0}}));
+    EXPECT_EQ(typed(rows[4]), (json{{"players", 1},
+                                    {"internal_level", nullptr},
+                                    {"finished", true},
+                                    {"time_units", nullptr},
+                                    {"time_ms", 0},
+                                    {"time_cs", 0}}));
     // The keys keep their order: the texts first.
-    EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal 1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
+    EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal "
+                         "1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
               4u);
 }
 
@@ -374,14 +409,18 @@ TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevel) {
 }
 
 TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
-    const std::string pass = std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
+    const std::string pass =
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
     const std::pair<std::string, std::string> cases[] = {
         {"--sort time", std::string(line_f) + line_e + line_a + line_b + line_h + line_d + line_c + line_g},
-        {"--sort time --reverse", std::string(line_c) + line_g + line_d + line_h + line_a + line_b + line_e + line_f},
+        {"--sort time --reverse",
+         std::string(line_c) + line_g + line_d + line_h + line_a + line_b + line_e + line_f},
         {"--sort lev", std::string(line_c) + line_d + line_a + line_b + line_h + line_g + line_e + line_f},
-        {"--sort lev --reverse", std::string(line_e) + line_f + line_g + line_h + line_a + line_b + line_c + line_d},
+        {"--sort lev --reverse",
+         std::string(line_e) + line_f + line_g + line_h + line_a + line_b + line_c + line_d},
         {"--sort sm", std::string(line_a) + line_b + line_c + line_e + line_f + line_g + line_h + line_d},
-        {"--sort rec --reverse", std::string(line_h) + line_g + line_f + line_e + line_d + line_c + line_b + line_a},
+        {"--sort rec --reverse",
+         std::string(line_h) + line_g + line_f + line_e + line_d + line_c + line_b + line_a},
     };
     for (const auto& [args, out] : cases) {
         const CliRun r = cli(dir, args + " --txt");
@@ -395,7 +434,8 @@ TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
 TEST_F(CliRuns, SeveralPatternsListOneAfterAnother) {
     const CliRun r = cli(dir, "--txt 'rec/?.rec' rec/b.rec 'rec/[*' 'rec/[ab]*' 'rec/*' rec/h.rec");
     EXPECT_EQ(r.status, 0);
-    const std::string all = std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
+    const std::string all =
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
     const std::string expected = all + line_b + all + line_h;
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(expected));
@@ -404,7 +444,8 @@ TEST_F(CliRuns, SeveralPatternsListOneAfterAnother) {
     EXPECT_EQ(cli(dir, "--internal 10 rec/*.rec").out, std::string(line_a) + line_b);
     EXPECT_EQ(cli(dir, "--format csv rec/b.rec missing.rec rec/b.rec").out,
               "rec file,lev file,s/m,time\r\nb.rec,internal 10,s,0:27.47\r\nb.rec,internal 10,s,0:27.47\r\n");
-    const nlohmann::json rows = nlohmann::json::parse(cli(dir, "--format json rec/a.rec 'rec/[*' rec/a.rec").out);
+    const nlohmann::json rows =
+        nlohmann::json::parse(cli(dir, "--format json rec/a.rec 'rec/[*' rec/a.rec").out);
     EXPECT_EQ(rows.size(), 2u);
     // Sorting and --best take the rows of every pattern together.
     EXPECT_EQ(cli(dir, "--sort time rec/h.rec rec/f.rec").out, std::string(line_f) + line_h);
@@ -436,19 +477,24 @@ TEST(Examples, AreTheWritersOutputAndListAsDocumented) {
 // copy, for scripts/test-package).
 std::vector<std::string> completions(const TempDir& dir, const std::vector<std::string>& words) {
     const char* script = std::getenv("CLOCKR_COMPLETION");
-    std::string command = "cd '" + dir.path().string() + "' && bash -c '"
-                          "source \"$1\"; shift; "
-                          "function=$(complete -p korvo-clockr-cli | sed -n \"s/.* -F \\([^ ]*\\) .*/\\1/p\"); "
-                          "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); \"$function\"; "
-                          "for offer in \"${COMPREPLY[@]}\"; do printf \"%s\\n\" \"$offer\"; done' bash '" +
-                          std::string(script && *script ? script : CLOCKR_COMPLETION) + "' korvo-clockr-cli";
+    std::string command =
+        "cd '" + dir.path().string() +
+        "' && bash -c '"
+        "source \"$1\"; shift; "
+        "function=$(complete -p korvo-clockr-cli | sed -n \"s/.* -F \\([^ ]*\\) .*/\\1/p\"); "
+        "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); \"$function\"; "
+        "for offer in \"${COMPREPLY[@]}\"; do printf \"%s\\n\" \"$offer\"; done' bash '" +
+        std::string(script && *script ? script : CLOCKR_COMPLETION) + "' korvo-clockr-cli";
     for (const std::string& word : words) command += " '" + word + "'";
     command += " >.completions";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> offers;
     std::string all = read_file(dir.path() / ".completions"), offer;
     for (const char c : all) {
-        if (c != '\n') { offer += c; continue; }
+        if (c != '\n') {
+            offer += c;
+            continue;
+        }
         offers.push_back(offer);
         offer.clear();
     }
@@ -477,31 +523,31 @@ TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
     for (const Option& o : options) {
         SCOPED_TRACE(o.name);
         switch (o.completion) {
-        case Completion::Choices: {
-            std::vector<std::string> all, last;
-            for (const Choice& c : o.choices) all.push_back(c.name);
-            const std::string prefix(1, o.choices.back().name[0]);
-            for (const std::string& name : all)
-                if (name.rfind(prefix, 0) == 0) last.push_back(name);
-            EXPECT_EQ(completions(dir, {o.name, ""}), all);
-            EXPECT_EQ(completions(dir, {o.name, "=", ""}), all);  // --format=: = is a word of its own
-            EXPECT_EQ(completions(dir, {"--txt", o.name, prefix}), last);
-            break;
-        }
-        case Completion::Nothing:
-            EXPECT_EQ(completions(dir, {o.name, ""}), std::vector<std::string>{});
-            EXPECT_EQ(completions(dir, {o.name, "=", ""}), std::vector<std::string>{});
-            break;
-        case Completion::Next:
-            EXPECT_EQ(completions(dir, {o.name, "--th"}), std::vector<std::string>{"--three-digits"});
-            EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
-            break;
-        case Completion::Files:
-            EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
-            EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
-            break;
+            case Completion::Choices: {
+                std::vector<std::string> all, last;
+                for (const Choice& c : o.choices) all.push_back(c.name);
+                const std::string prefix(1, o.choices.back().name[0]);
+                for (const std::string& name : all)
+                    if (name.rfind(prefix, 0) == 0) last.push_back(name);
+                EXPECT_EQ(completions(dir, {o.name, ""}), all);
+                EXPECT_EQ(completions(dir, {o.name, "=", ""}), all);  // --format=: = is a word of its own
+                EXPECT_EQ(completions(dir, {"--txt", o.name, prefix}), last);
+                break;
+            }
+            case Completion::Nothing:
+                EXPECT_EQ(completions(dir, {o.name, ""}), std::vector<std::string>{});
+                EXPECT_EQ(completions(dir, {o.name, "=", ""}), std::vector<std::string>{});
+                break;
+            case Completion::Next:
+                EXPECT_EQ(completions(dir, {o.name, "--th"}), std::vector<std::string>{"--three-digits"});
+                EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+                break;
+            case Completion::Files:
+                EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
+                EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                break;
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -2,11 +2,11 @@
 // under Xvfb, ended by Esc as a user would.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "support/temp_dir.h"
 
@@ -20,7 +20,7 @@ bool have(const char* program) {
     return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DialogProcess, WithoutADisplaySaysSoInOneLineAndFails) {
     // No display named at all, and one named that is not there.
@@ -47,7 +47,8 @@ TEST(DialogProcess, EscInTheWindowEndsTheProgramWithStatusZero) {
     fs::copy(CLOCKR_EXAMPLES "/rec", dir.path() / "rec");
     // Every wait is bounded: finding the window, the program's end, the whole run.
     const std::string script =
-        "timeout 120 '" CLOCKR_DIALOG "' & pid=$!\n"
+        "timeout 120 '" CLOCKR_DIALOG
+        "' & pid=$!\n"
         "win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvo clockr$' | head -n 1)\n"
         "[ -n \"$win\" ] || { kill $pid; echo no-window > status; exit 0; }\n"
         "xdotool mousemove 1 1 windowfocus \"$win\" key Escape\n"

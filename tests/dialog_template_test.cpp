@@ -37,7 +37,7 @@ std::vector<std::uint8_t> dialog_bytes(const std::vector<std::uint8_t>& res, con
 
 std::vector<int> rect(const auto& t) { return {t.x, t.y, t.cx, t.cy}; }
 
-} // namespace
+}  // namespace
 
 TEST(DialogTemplate, ReadsTheMainDialogAsWindowsWould) {
     DialogTemplate d;

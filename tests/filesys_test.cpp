@@ -57,7 +57,8 @@ TEST(PatternFolder, IsTheFolderTheEnumerationLists) {
 
 // The enumeration's order and the list's "rec file" order are this one.
 TEST(CompareNames, UpperCasedFirstThenBytes) {
-    const std::vector<std::string> sorted = {"", "1.rec", "A.rec", "a.rec", "ab", "Abc", "abc", "B", "_x", "\xE9"};
+    const std::vector<std::string> sorted = {"",    "1.rec", "A.rec", "a.rec", "ab",
+                                             "Abc", "abc",   "B",     "_x",    "\xE9"};
     for (std::size_t i = 0; i < sorted.size(); ++i)
         for (std::size_t j = 0; j < sorted.size(); ++j) {
             const int c = compare_names(sorted[i].c_str(), sorted[j].c_str());
@@ -73,10 +74,10 @@ TEST(NameToUtf8, KeepsUtf8AndReadsAnythingElseAsLatin1) {
         {"caf\xE9", "caf\xC3\xA9"},
         // One bad sequence makes the whole name Latin-1, the valid part too.
         {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
-        {"\xC0\x80", "\xC3\x80\xC2\x80"},                  // overlong
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},      // a surrogate
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                          // overlong
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},              // a surrogate
         {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // above U+10FFFF
-        {"a\xE2\x82", "a\xC3\xA2\xC2\x82"},                 // cut short at the end
+        {"a\xE2\x82", "a\xC3\xA2\xC2\x82"},                        // cut short at the end
     };
     for (const auto& [bytes, utf8] : cases) {
         EXPECT_EQ(name_to_utf8(bytes.c_str()), utf8) << bytes;
@@ -135,4 +136,4 @@ TEST_F(Replacement, APathTooLongFailsAtTheTarget) {
     EXPECT_EQ(file.failed_folder(), fs::current_path().string());
 }
 
-} // namespace
+}  // namespace

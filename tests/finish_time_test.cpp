@@ -35,8 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Hundredths are not derived from thousandths: the texts disagree here.
                       TimeCase{26.208, "1:00.00", "0:59.999"}, TimeCase{30, "1:08.68", "1:08.681"},
                       // Minutes are not reduced to hours.
-                      TimeCase{3600 * 0.4368, "60:00.00", "60:00.000"},
-                      TimeCase{0, "0:00.00", "0:00.000"}, TimeCase{-0.0, "0:00.00", "0:00.000"},
+                      TimeCase{3600 * 0.4368, "60:00.00", "60:00.000"}, TimeCase{0, "0:00.00", "0:00.000"},
+                      TimeCase{-0.0, "0:00.00", "0:00.000"},
                       // Negative times keep their signs in every field.
                       TimeCase{-1, "0:-2.-28", "0:-2.-289"},
                       // Out of range: the 64-bit conversion's 0x8000000000000000, low half 0.
@@ -56,7 +56,8 @@ TEST(SplitTime, RecombinesToTheTruncatedProduct) {
             const auto u = static_cast<std::int64_t>(product);
             const SplitTime s = split_time(t, three);
             const int unit = three ? 1000 : 100;
-            EXPECT_EQ(std::int64_t{s.minutes} * 60 * unit + std::int64_t{s.seconds} * unit + s.fraction, u) << t;
+            EXPECT_EQ(std::int64_t{s.minutes} * 60 * unit + std::int64_t{s.seconds} * unit + s.fraction, u)
+                << t;
             EXPECT_LT(std::abs(s.seconds), 60);
             EXPECT_LT(std::abs(s.fraction), unit);
         }
@@ -82,9 +83,7 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class FinishCases : public ::testing::TestWithParam<FinishCase> {};
 
-TEST_P(FinishCases, Text) {
-    EXPECT_EQ(finish_of(GetParam().player1, GetParam().player2), GetParam().text);
-}
+TEST_P(FinishCases, Text) { EXPECT_EQ(finish_of(GetParam().player1, GetParam().player2), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(
     Walks, FinishCases,
@@ -139,4 +138,4 @@ TEST(FinishText, GivesTheFinishEvent) {
     EXPECT_EQ(finish_event(unfinished, {}), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -19,8 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -114,14 +114,13 @@ TEST_F(HostileFolder, OddFinishTimesAreListedWithTheirRows) {
     write_file("rec/wraps.rec", single_player(finishing_at(9381599.3, "QWQUU003.LEV")));
     RecordingSink sink;
     ASSERT_TRUE(pass(sink));
-    const std::vector<RecordedRow> expected = {
-        {0, "huge.rec", "Odd.lev", "s", "0:00.00"},
-        {1, "inf.rec", "Odd.lev", "s", "0:00.00"},
-        {2, "minus_inf.rec", "Odd.lev", "s", "0:00.00"},
-        {3, "minus_zero.rec", "Odd.lev", "s", "0:00.00"},
-        {4, "nan.rec", "Odd.lev", "s", "not finished"},
-        {5, "nan_vs_12.rec", "Odd.lev", "m", "0:27.47"},
-        {6, "wraps.rec", "internal 3", "s", "-357860:-52.-59"}};
+    const std::vector<RecordedRow> expected = {{0, "huge.rec", "Odd.lev", "s", "0:00.00"},
+                                               {1, "inf.rec", "Odd.lev", "s", "0:00.00"},
+                                               {2, "minus_inf.rec", "Odd.lev", "s", "0:00.00"},
+                                               {3, "minus_zero.rec", "Odd.lev", "s", "0:00.00"},
+                                               {4, "nan.rec", "Odd.lev", "s", "not finished"},
+                                               {5, "nan_vs_12.rec", "Odd.lev", "m", "0:27.47"},
+                                               {6, "wraps.rec", "internal 3", "s", "-357860:-52.-59"}};
     EXPECT_EQ(sink.rows, expected);
 }
 
@@ -183,7 +182,8 @@ TEST_F(HostileFolder, AKernelThatRefusesTheRingGetsTheSameRows) {
         if (i % 5 == 0)
             fs::create_directory(name);
         else
-            write_file(name, i % 3 ? single_player(finishing_at(i)) : two_player(finishing_at(i), finishing_at(2)));
+            write_file(name,
+                       i % 3 ? single_player(finishing_at(i)) : two_player(finishing_at(i), finishing_at(2)));
     }
     const int status = in_child([] {
         RecordingSink expected, got;
@@ -197,7 +197,8 @@ TEST_F(HostileFolder, AKernelThatRefusesTheRingGetsTheSameRows) {
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         sock_fprog program{sizeof filter / sizeof filter[0], filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             return 2;
         char params[120] = {};
         if (syscall(__NR_io_uring_setup, 8, params) != -1 || errno != EPERM) return 3;
@@ -279,7 +280,8 @@ TEST_F(HostileFolder, WhereNoNewFileCanBeMadeStatTxtIsRewrittenInPlace) {
 // A real failing write, not the report's seam: past the file size limit
 // the system refuses with EFBIG (the signal it would send is ignored).
 TEST_F(HostileFolder, AReportPastTheFileSizeLimitFailsAndKeepsTheOldOne) {
-    for (int i = 0; i < 300; ++i) write_file("rec/" + std::to_string(1000 + i) + ".rec", single_player(finishing_at(12)));
+    for (int i = 0; i < 300; ++i)
+        write_file("rec/" + std::to_string(1000 + i) + ".rec", single_player(finishing_at(12)));
     write_file("stat.txt", Bytes{'o', 'l', 'd'});
     const int status = in_child([] {
         signal(SIGXFSZ, SIG_IGN);
@@ -287,8 +289,7 @@ TEST_F(HostileFolder, AReportPastTheFileSizeLimitFailsAndKeepsTheOldOne) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
         RecordingSink sink;
         const std::string message = failed_report(sink);
-        return sink.rows.size() == 300 &&
-                       message.find("Writing the report in ") != std::string::npos &&
+        return sink.rows.size() == 300 && message.find("Writing the report in ") != std::string::npos &&
                        message.find(": File too large.") != std::string::npos
                    ? 0
                    : 1;
@@ -451,4 +452,4 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteCase{"ReportNameIsAFolder", [] { fs::create_directory("stat.txt"); }, false}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "filesys/find_files.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
-#include "filesys/find_files.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -55,20 +55,24 @@ TEST_P(ClassifyLevel, RecognisesInternalLevels) {
     EXPECT_STREQ(text, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ClassifyLevel,
-    ::testing::Values(LevelCase{"QWQUU001.LEV", "internal 1", true, 1},
-                      LevelCase{"QWQUU055.LEV", "internal 55", true, 55},
-                      LevelCase{"QWQUU056.LEV", "QWQUU056.LEV", false, 0},
-                      LevelCase{"QWQUU000.LEV", "QWQUU000.LEV", false, 0},
-                      LevelCase{"qwquu001.lev", "qwquu001.lev", false, 0},
-                      // Not checked for digits: the colon is 58, so this is 10.
-                      LevelCase{"QWQUU00:.LEV", "internal 10", true, 10},
-                      // The terminating NUL counts as 0: "7" then NUL is 70 - 48.
-                      LevelCase{"QWQUU07", "internal 22", true, 22},
-                      LevelCase{"QWQUU0", "QWQUU0", false, 0}, LevelCase{"QWQUU", "QWQUU", false, 0},
-                      LevelCase{"QWQUU0\xff" "1.LEV", "QWQUU0\xff" "1.LEV", false, 0},
-                      LevelCase{"", "", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, ClassifyLevel,
+                         ::testing::Values(LevelCase{"QWQUU001.LEV", "internal 1", true, 1},
+                                           LevelCase{"QWQUU055.LEV", "internal 55", true, 55},
+                                           LevelCase{"QWQUU056.LEV", "QWQUU056.LEV", false, 0},
+                                           LevelCase{"QWQUU000.LEV", "QWQUU000.LEV", false, 0},
+                                           LevelCase{"qwquu001.lev", "qwquu001.lev", false, 0},
+                                           // Not checked for digits: the colon is 58, so this is 10.
+                                           LevelCase{"QWQUU00:.LEV", "internal 10", true, 10},
+                                           // The terminating NUL counts as 0: "7" then NUL is 70 - 48.
+                                           LevelCase{"QWQUU07", "internal 22", true, 22},
+                                           LevelCase{"QWQUU0", "QWQUU0", false, 0},
+                                           LevelCase{"QWQUU", "QWQUU", false, 0},
+                                           LevelCase{"QWQUU0\xff"
+                                                     "1.LEV",
+                                                     "QWQUU0\xff"
+                                                     "1.LEV",
+                                                     false, 0},
+                                           LevelCase{"", "", false, 0}));
 
 #ifndef _WIN32
 // Our own wildcard matcher for Linux; Windows matches with its own rules.
@@ -169,7 +173,8 @@ TEST_P(Filters, KeepOnlyTheirLevels) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, Filters,
     ::testing::Values(
-        FilterCase{"AllLevs", FilterMode::AllLevs, 0, "", {"1.rec", "2.rec", "3.rec", "4.rec", "5.rec", "6.rec"}},
+        FilterCase{
+            "AllLevs", FilterMode::AllLevs, 0, "", {"1.rec", "2.rec", "3.rec", "4.rec", "5.rec", "6.rec"}},
         FilterCase{"Internals", FilterMode::Internals, 0, "", {"1.rec", "2.rec"}},
         FilterCase{"Externals", FilterMode::Externals, 0, "", {"3.rec", "4.rec", "5.rec", "6.rec"}},
         FilterCase{"Internal7", FilterMode::Internal, 7, "", {"2.rec"}},
@@ -228,7 +233,8 @@ TEST_F(Folder, APatternWhoseOnlySlashIsItsFirstReadsFromTheRoot) {
     // the match were read without the prefix "/"; the root's folder is no rec file.
     std::string root_folder;
     for (const auto& e : fs::directory_iterator("/"))
-        if (e.is_directory() && !e.is_symlink() && e.path().filename().string().find_first_of("*?[]\\") == std::string::npos) {
+        if (e.is_directory() && !e.is_symlink() &&
+            e.path().filename().string().find_first_of("*?[]\\") == std::string::npos) {
             root_folder = e.path().filename().string();
             break;
         }
@@ -242,10 +248,10 @@ TEST_F(Folder, APatternWhoseOnlySlashIsItsFirstReadsFromTheRoot) {
 TEST_F(Folder, JoinedPathOver259IsSkipped) {
     const std::string dir(250, 'd');
     fs::create_directory(dir);
-    put(dir + "/a.rec", single_player(on_level("QWQUU001.LEV")));     // 256 characters
-    put(dir + "/abcd.rec", single_player(on_level("QWQUU001.LEV")));  // 259
-    put(dir + "/abcde.rec", single_player(on_level("QWQUU001.LEV"))); // 260
+    put(dir + "/a.rec", single_player(on_level("QWQUU001.LEV")));      // 256 characters
+    put(dir + "/abcd.rec", single_player(on_level("QWQUU001.LEV")));   // 259
+    put(dir + "/abcde.rec", single_player(on_level("QWQUU001.LEV")));  // 260
     EXPECT_EQ(run(options_for(dir + "/*.rec")).names(), (Names{"a.rec", "abcd.rec"}));
 }
 
-} // namespace
+}  // namespace

@@ -27,12 +27,9 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 const Rows sample_rows = {
-    {"duel.rec", "Duel.lev", "m", "not finished"},
-    {"duo_warmup.rec", "internal 7", "m", "1:00.00"},
-    {"first_try.rec", "internal 1", "s", "0:27.47"},
-    {"forest.rec", "Forest.lev", "s", "1:08.68"},
-    {"hour.rec", "Marathon.lev", "s", "60:00.00"},
-    {"last_level.rec", "internal 55", "s", "not finished"},
+    {"duel.rec", "Duel.lev", "m", "not finished"},   {"duo_warmup.rec", "internal 7", "m", "1:00.00"},
+    {"first_try.rec", "internal 1", "s", "0:27.47"}, {"forest.rec", "Forest.lev", "s", "1:08.68"},
+    {"hour.rec", "Marathon.lev", "s", "60:00.00"},   {"last_level.rec", "internal 55", "s", "not finished"},
 };
 
 struct Box {
@@ -51,7 +48,9 @@ protected:
     }
     ~MainDialog() override { win32qt::set_message_box_hook(nullptr); }
 
-    INT_PTR open(const std::function<void(HWND)>& drive) { return run_dialog(IDD_MAIN, main_dialog_proc, drive); }
+    INT_PTR open(const std::function<void(HWND)>& drive) {
+        return run_dialog(IDD_MAIN, main_dialog_proc, drive);
+    }
 
     static Rows rows(HWND dialog) { return list_rows(dialog, IDC_LIST); }
 
@@ -74,7 +73,7 @@ Rows only(std::initializer_list<int> indexes) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, OpensListingTheSampleRowsWithTheDefaults) {
     open([&](HWND dialog) {
@@ -166,7 +165,8 @@ namespace {
 
 void click_header(HWND dialog, int section) {
     QHeaderView* header = static_cast<QTableView*>(item_widget(dialog, IDC_LIST))->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
@@ -178,12 +178,13 @@ std::vector<std::pair<int, int>> sort_marks(HWND dialog) {
         HDITEMA item = {};
         item.mask = HDI_FORMAT;
         SendMessageA(header, HDM_GETITEMA, WPARAM(column), reinterpret_cast<LPARAM>(&item));
-        if (item.fmt & (HDF_SORTUP | HDF_SORTDOWN)) marks.push_back({column, item.fmt & (HDF_SORTUP | HDF_SORTDOWN)});
+        if (item.fmt & (HDF_SORTUP | HDF_SORTDOWN))
+            marks.push_back({column, item.fmt & (HDF_SORTUP | HDF_SORTDOWN)});
     }
     return marks;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MainDialog, HeaderClicksSortByTheColumnAndAgainReverse) {
     struct Click {
@@ -200,7 +201,7 @@ TEST_F(MainDialog, HeaderClicksSortByTheColumnAndAgainReverse) {
         {2, only({0, 1, 2, 3, 4, 5}), HDF_SORTDOWN},
         {0, only({0, 1, 2, 3, 4, 5}), HDF_SORTUP},
         {0, only({5, 4, 3, 2, 1, 0}), HDF_SORTDOWN},
-        {3, only({2, 1, 3, 4, 0, 5}), HDF_SORTUP},    // a new column starts ascending
+        {3, only({2, 1, 3, 4, 0, 5}), HDF_SORTUP},  // a new column starts ascending
     };
     open([&](HWND dialog) {
         EXPECT_TRUE(sort_marks(dialog).empty());
@@ -299,11 +300,16 @@ TEST_F(MainDialog, UnwritableStatTxtSaysSoOnceAndKeepsTheList) {
 }
 
 TEST_F(MainDialog, EachFailingReportStepShowsItsReasonAndKeepsTheOldReport) {
-    const std::vector<InjectedFault> faults =
-        every_fault([] { RecordingSink sink; run_pass(sink, true); }, disk_full);
+    const std::vector<InjectedFault> faults = every_fault(
+        [] {
+            RecordingSink sink;
+            run_pass(sink, true);
+        },
+        disk_full);
     ASSERT_GE(faults.size(), 6u);
     const std::string start = "stat.txt could not be written. ";
-    const std::string end = " in " + fs::canonical(dir_.path()).string() + " failed: No space left on device.";
+    const std::string end =
+        " in " + fs::canonical(dir_.path()).string() + " failed: No space left on device.";
     for (const InjectedFault& fault : faults) {
         SCOPED_TRACE(fault.name());
         write_file("stat.txt", Bytes{'o', 'l', 'd'});
@@ -315,7 +321,8 @@ TEST_F(MainDialog, EachFailingReportStepShowsItsReasonAndKeepsTheOldReport) {
         });
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text.substr(0, start.size()), start) << boxes_[0].text;
-        EXPECT_EQ(boxes_[0].text.substr(boxes_[0].text.size() - std::min(end.size(), boxes_[0].text.size())), end)
+        EXPECT_EQ(boxes_[0].text.substr(boxes_[0].text.size() - std::min(end.size(), boxes_[0].text.size())),
+                  end)
             << boxes_[0].text;
         EXPECT_EQ(boxes_[0].type, UINT(MB_OK | MB_ICONERROR));
         EXPECT_EQ(read_file("stat.txt"), "old");
@@ -345,7 +352,9 @@ const std::vector<int> all_ids = {IDC_PATH_FILTER,     IDC_LIST,          IDC_RE
                                   IDC_INTERNALS,       IDC_EXTERNALS,     IDC_INTERNAL,     IDC_EXTERNAL,
                                   IDC_INTERNAL_NUMBER, IDC_EXTERNAL_NAME, IDC_THREE_DIGITS, IDC_TXT_OUTPUT};
 
-QString selected_text(HWND dialog, int id) { return static_cast<QLineEdit*>(item_widget(dialog, id))->selectedText(); }
+QString selected_text(HWND dialog, int id) {
+    return static_cast<QLineEdit*>(item_widget(dialog, id))->selectedText();
+}
 
 TEST_F(MainDialog, TabGoesThroughTheTabStopsAndTheCheckedRadioButtonAndEnterPressesTheFocusedButton) {
     std::vector<int> order, after_click;
@@ -382,8 +391,9 @@ TEST_F(MainDialog, TabGoesThroughTheTabStopsAndTheCheckedRadioButtonAndEnterPres
         key(dialog, IDC_TXT_OUTPUT, Qt::Key_Escape);
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(order, (std::vector<int>{IDC_PATH_FILTER, IDC_LIST, IDC_REFRESH, IDC_ALL_LEVS, IDC_INTERNAL_NUMBER,
-                                       IDC_EXTERNAL_NAME, IDC_THREE_DIGITS, IDC_TXT_OUTPUT, IDC_PATH_FILTER}));
+    EXPECT_EQ(order,
+              (std::vector<int>{IDC_PATH_FILTER, IDC_LIST, IDC_REFRESH, IDC_ALL_LEVS, IDC_INTERNAL_NUMBER,
+                                IDC_EXTERNAL_NAME, IDC_THREE_DIGITS, IDC_TXT_OUTPUT, IDC_PATH_FILTER}));
     EXPECT_EQ(after_click, (std::vector<int>{IDC_LIST, IDC_REFRESH, IDC_EXTERNALS}));
 }
 
@@ -397,10 +407,14 @@ TEST_F(MainDialog, ArrowsMoveThroughTheGroupAsOnWindows) {
         int to;
     };
     const Step steps[] = {
-        {IDC_REFRESH, Qt::Key_Down, IDC_ALL_LEVS},       {IDC_ALL_LEVS, Qt::Key_Right, IDC_INTERNALS},
-        {IDC_INTERNALS, Qt::Key_Up, IDC_ALL_LEVS},       {IDC_ALL_LEVS, Qt::Key_Left, IDC_REFRESH},
-        {IDC_REFRESH, Qt::Key_Up, IDC_LIST},             {IDC_EXTERNAL, Qt::Key_Down, IDC_INTERNAL_NUMBER},
-        {IDC_THREE_DIGITS, Qt::Key_Up, IDC_EXTERNAL_NAME}, {IDC_THREE_DIGITS, Qt::Key_Down, IDC_TXT_OUTPUT},
+        {IDC_REFRESH, Qt::Key_Down, IDC_ALL_LEVS},
+        {IDC_ALL_LEVS, Qt::Key_Right, IDC_INTERNALS},
+        {IDC_INTERNALS, Qt::Key_Up, IDC_ALL_LEVS},
+        {IDC_ALL_LEVS, Qt::Key_Left, IDC_REFRESH},
+        {IDC_REFRESH, Qt::Key_Up, IDC_LIST},
+        {IDC_EXTERNAL, Qt::Key_Down, IDC_INTERNAL_NUMBER},
+        {IDC_THREE_DIGITS, Qt::Key_Up, IDC_EXTERNAL_NAME},
+        {IDC_THREE_DIGITS, Qt::Key_Down, IDC_TXT_OUTPUT},
         {IDC_TXT_OUTPUT, Qt::Key_Down, IDC_PATH_FILTER},
     };
     open([&](HWND dialog) {
@@ -430,7 +444,9 @@ TEST_F(MainDialog, ControlsSitAtTheirTemplateRectangles) {
     win32qt::DialogTemplate t;
     ASSERT_TRUE(win32qt::find_dialog_template(MAKEINTRESOURCEA(IDD_MAIN), t));
     ASSERT_EQ(t.controls.size(), 13u);
-    const auto pixels = [](int units, int base, int per_base) { return int(std::lround(double(units) * base / per_base)); };
+    const auto pixels = [](int units, int base, int per_base) {
+        return int(std::lround(double(units) * base / per_base));
+    };
     open([&](HWND dialog) {
         // 8 points at 96 dots per inch of the template's font (or the
         // metric-compatible one we install) give the base units Windows has.
@@ -457,7 +473,8 @@ TEST_F(MainDialog, ControlsSitAtTheirTemplateRectangles) {
 }
 
 TEST_F(MainDialog, NamesThatAreNotUtf8ShowAsLatin1) {
-    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(), single_player(play("Caf\xe9.lev", 10, 3, 5.0)));
+    write_file((dir_.path() / "rec" / "\xe9t\xe9.rec").string(),
+               single_player(play("Caf\xe9.lev", 10, 3, 5.0)));
     open([&](HWND dialog) {
         const Rows r = rows(dialog);
         ASSERT_EQ(r.size(), sample_rows.size() + 1);
@@ -471,8 +488,8 @@ TEST(ReadOptions, NumberBoxReadsLikeAtoiKeepingTheLow8Bits) {
         const char* text;
         int value;
     } cases[] = {
-        {"", 0},       {"abc", 0},   {"7", 7},       {"  \t+12x", 12}, {"-1", -1},  {"127", 127},
-        {"128", -128}, {"255", -1},  {"256", 0},     {"300", 44},      {"- 5", 0},  {"99999999999", 255 - 256},
+        {"", 0},       {"abc", 0},     {"7", 7},   {"  \t+12x", 12}, {"-1", -1}, {"127", 127},
+        {"128", -128}, {"255", -1},    {"256", 0}, {"300", 44},      {"- 5", 0}, {"99999999999", 255 - 256},
         {"0055", 55},  {"-128", -128}, {"--1", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(internal_number_from(c.text), c.value) << '"' << c.text << '"';

@@ -44,8 +44,8 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 const int edits[] = {IDC_PATH_FILTER, IDC_INTERNAL_NUMBER, IDC_EXTERNAL_NAME};
-const int buttons[] = {IDC_REFRESH,   IDC_ALL_LEVS, IDC_INTERNALS,    IDC_EXTERNALS,
-                       IDC_INTERNAL,  IDC_EXTERNAL, IDC_THREE_DIGITS, IDC_TXT_OUTPUT};
+const int buttons[] = {IDC_REFRESH,  IDC_ALL_LEVS, IDC_INTERNALS,    IDC_EXTERNALS,
+                       IDC_INTERNAL, IDC_EXTERNAL, IDC_THREE_DIGITS, IDC_TXT_OUTPUT};
 
 // Bytes as the list view shows them: UTF-8 when they are, else Latin-1.
 std::string as_shown(const std::string& bytes) {
@@ -92,26 +92,27 @@ struct Monkey {
 
     // Text a user might type: short or 300 characters, ASCII, Latin-1 or beyond.
     QString some_text() {
-        static const QString pool[] = {"rec/*.rec", "rec/?.rec", "*",  "rec/*", "missing/*.rec", "rec\\*.rec",
-                                       "7",         "-3",        "300", "55",   "Foo.lev",       "QWQUU001.LEV",
-                                       "caf\u00e9", "\u20ac\u65e5\u672c", " ", ""};
+        static const QString pool[] = {
+            "rec/*.rec", "rec/?.rec", "*",  "rec/*",   "missing/*.rec", "rec\\*.rec", "7",
+            "-3",        "300",       "55", "Foo.lev", "QWQUU001.LEV",  "caf\u00e9",  "\u20ac\u65e5\u672c",
+            " ",         ""};
         switch (below(4)) {
-        case 0: return pool[below(int(std::size(pool)))];
-        case 1: {
-            QString s;
-            for (int i = 0, n = below(20); i < n; ++i) s += QChar(32 + below(95));
-            return s;
-        }
-        case 2: {
-            QString s;
-            for (int i = 0; i < 300; ++i) s += QChar(below(2) ? 'a' + below(26) : 0xa0 + below(0x60));
-            return s;
-        }
-        default: {
-            QString s;
-            for (int i = 0, n = below(12); i < n; ++i) s += QChar(0x20 + below(0x3000));
-            return s;
-        }
+            case 0: return pool[below(int(std::size(pool)))];
+            case 1: {
+                QString s;
+                for (int i = 0, n = below(20); i < n; ++i) s += QChar(32 + below(95));
+                return s;
+            }
+            case 2: {
+                QString s;
+                for (int i = 0; i < 300; ++i) s += QChar(below(2) ? 'a' + below(26) : 0xa0 + below(0x60));
+                return s;
+            }
+            default: {
+                QString s;
+                for (int i = 0, n = below(12); i < n; ++i) s += QChar(0x20 + below(0x3000));
+                return s;
+            }
         }
     }
 
@@ -125,45 +126,46 @@ struct Monkey {
     // The folder changes between passes as other programs change it.
     void change_folder() {
         const std::string name = "rec/" + std::to_string(below(30)) + (chance(20) ? "\xe9" : "") + ".rec";
-        static const char* const levels[] = {"QWQUU001.LEV", "QWQUU007.LEV", "QWQUU055.LEV", "QWQUU056.LEV",
-                                             "Foo.lev",      "foo.lev",      "ABCDEFGHIJKLMNO", "Bar\xff.lev"};
+        static const char* const levels[] = {"QWQUU001.LEV",    "QWQUU007.LEV", "QWQUU055.LEV",
+                                             "QWQUU056.LEV",    "Foo.lev",      "foo.lev",
+                                             "ABCDEFGHIJKLMNO", "Bar\xff.lev"};
         std::error_code ignored;
         switch (below(7)) {
-        case 0:
-        case 1: {
-            RecordPlan r;
-            r.level_name = levels[below(int(std::size(levels)))];
-            r.events = run_events(1 + below(6), 0.5 * below(200), chance(70));
-            fs::remove_all(name, ignored);
-            write_file(name, chance(30) ? two_player(r, r) : single_player(r));
-            ++files_made;
-            note("folder: rec file " + name);
-            break;
-        }
-        case 2:
-            fs::remove_all(name, ignored);
-            write_file(name, Bytes(std::size_t(below(50)), 0x83));
-            note("folder: junk " + name);
-            break;
-        case 3:
-            fs::remove_all(name, ignored);
-            note("folder: removed " + name);
-            break;
-        case 4:
-            fs::remove_all(name, ignored);
-            fs::create_directory(name, ignored);
-            note("folder: folder " + name);
-            break;
-        case 5:
-            fs::remove_all("stat.txt", ignored);
-            if (chance(50)) fs::create_directory("stat.txt", ignored);
-            note("folder: stat.txt a folder or gone");
-            break;
-        default:
-            fs::remove_all("stat.txt", ignored);
-            write_file("stat.txt", Bytes{'o', 'l', 'd'});
-            note("folder: old stat.txt");
-            break;
+            case 0:
+            case 1: {
+                RecordPlan r;
+                r.level_name = levels[below(int(std::size(levels)))];
+                r.events = run_events(1 + below(6), 0.5 * below(200), chance(70));
+                fs::remove_all(name, ignored);
+                write_file(name, chance(30) ? two_player(r, r) : single_player(r));
+                ++files_made;
+                note("folder: rec file " + name);
+                break;
+            }
+            case 2:
+                fs::remove_all(name, ignored);
+                write_file(name, Bytes(std::size_t(below(50)), 0x83));
+                note("folder: junk " + name);
+                break;
+            case 3:
+                fs::remove_all(name, ignored);
+                note("folder: removed " + name);
+                break;
+            case 4:
+                fs::remove_all(name, ignored);
+                fs::create_directory(name, ignored);
+                note("folder: folder " + name);
+                break;
+            case 5:
+                fs::remove_all("stat.txt", ignored);
+                if (chance(50)) fs::create_directory("stat.txt", ignored);
+                note("folder: stat.txt a folder or gone");
+                break;
+            default:
+                fs::remove_all("stat.txt", ignored);
+                write_file("stat.txt", Bytes{'o', 'l', 'd'});
+                note("folder: old stat.txt");
+                break;
         }
     }
 
@@ -173,17 +175,16 @@ struct Monkey {
         ++events;
         const int kind = below(100);
         if (kind < 24) {
-            static const Qt::Key keys[] = {Qt::Key_Tab,    Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter,
-                                           Qt::Key_Space,  Qt::Key_Up,      Qt::Key_Down,   Qt::Key_Left,
-                                           Qt::Key_Right,  Qt::Key_Home,    Qt::Key_End,    Qt::Key_PageUp,
-                                           Qt::Key_PageDown, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Insert,
-                                           Qt::Key_F1,     Qt::Key_F4,      Qt::Key_F10,    Qt::Key_Menu,
-                                           Qt::Key_A,      Qt::Key_R,       Qt::Key_T,      Qt::Key_V,
-                                           Qt::Key_X,      Qt::Key_Z,       Qt::Key_3,      Qt::Key_Minus,
-                                           Qt::Key_Slash,  Qt::Key_Asterisk};
-            static const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier,
-                                                              Qt::ControlModifier, Qt::AltModifier,
-                                                              Qt::ControlModifier | Qt::ShiftModifier};
+            static const Qt::Key keys[] = {
+                Qt::Key_Tab,    Qt::Key_Backtab, Qt::Key_Return,   Qt::Key_Enter,  Qt::Key_Space,
+                Qt::Key_Up,     Qt::Key_Down,    Qt::Key_Left,     Qt::Key_Right,  Qt::Key_Home,
+                Qt::Key_End,    Qt::Key_PageUp,  Qt::Key_PageDown, Qt::Key_Delete, Qt::Key_Backspace,
+                Qt::Key_Insert, Qt::Key_F1,      Qt::Key_F4,       Qt::Key_F10,    Qt::Key_Menu,
+                Qt::Key_A,      Qt::Key_R,       Qt::Key_T,        Qt::Key_V,      Qt::Key_X,
+                Qt::Key_Z,      Qt::Key_3,       Qt::Key_Minus,    Qt::Key_Slash,  Qt::Key_Asterisk};
+            static const Qt::KeyboardModifiers modifiers[] = {
+                Qt::NoModifier,      Qt::NoModifier,  Qt::ShiftModifier,
+                Qt::ControlModifier, Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier};
             const Qt::Key k = keys[below(int(std::size(keys)))];
             const Qt::KeyboardModifiers m = modifiers[below(int(std::size(modifiers)))];
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
@@ -266,7 +267,8 @@ struct Monkey {
     // A header click may have sorted the list: order the core's rows as the
     // header's sort mark says, equal keys in pass order.
     static void sort_as_header_shows(HWND dialog, bool three_digits, std::vector<RecordedRow>& rows) {
-        const HWND header = reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, IDC_LIST, LVM_GETHEADER, 0, 0));
+        const HWND header =
+            reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, IDC_LIST, LVM_GETHEADER, 0, 0));
         for (int column = 0; column < 4; ++column) {
             HDITEMA item = {};
             item.mask = HDI_FORMAT;
@@ -312,7 +314,8 @@ struct Monkey {
         }
         for (const auto& e : fs::directory_iterator("."))
             ASSERT_TRUE(e.path().filename() == "rec" || e.path().filename() == "stat.txt")
-                << e.path() << " left behind after\n" << trail();
+                << e.path() << " left behind after\n"
+                << trail();
     }
 
     static std::string stat_txt() {
@@ -383,9 +386,10 @@ TEST(Monkey, RandomUseKeepsTheListTrueToTheCore) {
     }
     win32qt::set_message_box_hook(nullptr);
     monkey = nullptr;
-    std::printf("monkey: seed %u, %ld events, %ld sessions, %ld passes (%ld with stat.txt), %ld rec files made, "
-                "%zu message boxes\n",
-                seed, m.events, m.sessions, m.passes, m.reports, m.files_made, m.boxes.size());
+    std::printf(
+        "monkey: seed %u, %ld events, %ld sessions, %ld passes (%ld with stat.txt), %ld rec files made, "
+        "%zu message boxes\n",
+        seed, m.events, m.sessions, m.passes, m.reports, m.files_made, m.boxes.size());
 }
 
-} // namespace
+}  // namespace

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 #include <atomic>
@@ -61,19 +61,19 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
 // One at a time, and with reader threads or the ring started at once (the
 // ring's cases read with threads where the kernel refuses it).
 constexpr PassReaders one_at_a_time{0, 0};
-const PassReaders with_help[] = {{1, 0}, {3, 0}, {32, 0}, {0, 0, 1}, {0, 0, 8}, {4, 0, 128},
-                                 default_pass_readers};
+const PassReaders with_help[] = {
+    {1, 0}, {3, 0}, {32, 0}, {0, 0, 1}, {0, 0, 8}, {4, 0, 128}, default_pass_readers};
 
 // What the policy says at each event of a pass: n a batch of names, N one that
 // fills the window, s a slow read, f a quick one, r the ring refused.
 std::string help_said(HelpPolicy& policy, char event) {
     HelpToStart help;
     switch (event) {
-    case 'n': help = policy.named(false); break;
-    case 'N': help = policy.named(true); break;
-    case 's': help = policy.read_took(150'000); break;
-    case 'f': help = policy.read_took(100'000); break;  // not over 100 µs
-    case 'r': help = policy.ring_refused(); break;
+        case 'n': help = policy.named(false); break;
+        case 'N': help = policy.named(true); break;
+        case 's': help = policy.read_took(150'000); break;
+        case 'f': help = policy.read_took(100'000); break;  // not over 100 µs
+        case 'r': help = policy.ring_refused(); break;
     }
     if (help.threads == 0 && !help.ring) return "-";
     std::string said = help.threads > 0 ? std::to_string(help.threads) : "";
@@ -88,16 +88,16 @@ TEST(HelpPolicy, StartsHelpWhenItsRulesSay) {
         const char* said;  // space-separated, one per event
         bool timing_after;
     } cases[] = {
-        {{32, 100, 128}, "fssfss", "- - - - - -", true},        // two slow in a row are not enough
-        {{32, 100, 128}, "sfssss", "- - - - ring -", false},    // the third in a row starts the ring
-        {{32, 100, 0}, "sss", "- - 32", false},                 // no ring: every thread
-        {{32, 100, 128}, "sssr", "- - ring 32", false},         // ring refused: threads instead
-        {{32, 100, 128}, "nNN", "- 1 1", true},                 // a full window: one warm reader
-        {{32, 100, 128}, "Nsss", "1 - - ring", false},          // the warm reader, then the ring beside it
-        {{1, 100, 0}, "Nsss", "1 - - -", false},                // the warm reader is all the help there is
-        {{32, 0, 128}, "nn", "1+ring 1", false},                // slow_read_us 0: everything at once
+        {{32, 100, 128}, "fssfss", "- - - - - -", true},      // two slow in a row are not enough
+        {{32, 100, 128}, "sfssss", "- - - - ring -", false},  // the third in a row starts the ring
+        {{32, 100, 0}, "sss", "- - 32", false},               // no ring: every thread
+        {{32, 100, 128}, "sssr", "- - ring 32", false},       // ring refused: threads instead
+        {{32, 100, 128}, "nNN", "- 1 1", true},               // a full window: one warm reader
+        {{32, 100, 128}, "Nsss", "1 - - ring", false},        // the warm reader, then the ring beside it
+        {{1, 100, 0}, "Nsss", "1 - - -", false},              // the warm reader is all the help there is
+        {{32, 0, 128}, "nn", "1+ring 1", false},              // slow_read_us 0: everything at once
         {{4, 0, 0}, "n", "4", false},
-        {{0, 100, 0}, "Nsss", "- - - -", false},                // no help to start
+        {{0, 100, 0}, "Nsss", "- - - -", false},  // no help to start
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.readers) + ", events " + c.events);
@@ -160,8 +160,10 @@ protected:
             FilterMode filter;
             int number;
             const char* external;
-        } filters[] = {{FilterMode::AllLevs, 0, ""},  {FilterMode::Internals, 0, ""},
-                       {FilterMode::Externals, 0, ""}, {FilterMode::Internal, 4, ""},
+        } filters[] = {{FilterMode::AllLevs, 0, ""},
+                       {FilterMode::Internals, 0, ""},
+                       {FilterMode::Externals, 0, ""},
+                       {FilterMode::Internal, 4, ""},
                        {FilterMode::External, 0, "Odd.lev"}};
         for (const auto& f : filters) {
             for (bool three_digits : {false, true}) {
@@ -192,11 +194,13 @@ TEST_F(SameAsOneAtATime, OverThousandsOfMixedEntries) {
     for (int i = 0; i < 1500; ++i) {
         std::snprintf(name, sizeof name, "rec/%05d.rec", i);
         switch (i * 7 % 11) {
-        case 0: write_file(name, Bytes{1, 2, 3}); break;
-        case 1: write_file(name, large); break;
-        case 2: fs::create_directory(name); break;
-        case 3: write_file(name, single_player(finishing_at(i, "Odd.lev"))); break;
-        default: write_file(name, single_player(finishing_at(i / 10.0, i % 2 ? "QWQUU004.LEV" : "QWQUU009.LEV")));
+            case 0: write_file(name, Bytes{1, 2, 3}); break;
+            case 1: write_file(name, large); break;
+            case 2: fs::create_directory(name); break;
+            case 3: write_file(name, single_player(finishing_at(i, "Odd.lev"))); break;
+            default:
+                write_file(name,
+                           single_player(finishing_at(i / 10.0, i % 2 ? "QWQUU004.LEV" : "QWQUU009.LEV")));
         }
     }
     expect_same_passes();
@@ -269,10 +273,12 @@ protected:
         for (int i = 0; i < 600; ++i) {
             std::snprintf(name, sizeof name, "rec/%03d.rec", i);
             switch (i % 7) {
-            case 0: write_file(name, large); break;
-            case 1: write_file(name, Bytes{1, 2, 3}); break;
-            case 2: fs::create_directory(name); break;
-            default: write_file(name, single_player(finishing_at(i / 10.0, i % 2 ? "QWQUU004.LEV" : "Odd.lev")));
+                case 0: write_file(name, large); break;
+                case 1: write_file(name, Bytes{1, 2, 3}); break;
+                case 2: fs::create_directory(name); break;
+                default:
+                    write_file(name,
+                               single_player(finishing_at(i / 10.0, i % 2 ? "QWQUU004.LEV" : "Odd.lev")));
             }
         }
     }
@@ -446,10 +452,10 @@ TEST_P(ChangedDuringThePass, FilesAreListedWholeOrLeftOut) {
         for (int i = 1; i < files; ++i) {
             const std::string path = name_of(i);
             switch (i % 4) {
-            case 0: replace_by_rename(path, version_b); break;
-            case 1: fs::remove(path); break;
-            case 2: truncate(path.c_str(), static_cast<off_t>(version_a.size() - 1 - i % 50)); break;
-            case 3: break;  // unchanged
+                case 0: replace_by_rename(path, version_b); break;
+                case 1: fs::remove(path); break;
+                case 2: truncate(path.c_str(), static_cast<off_t>(version_a.size() - 1 - i % 50)); break;
+                case 3: break;  // unchanged
             }
         }
     });
@@ -508,4 +514,4 @@ INSTANTIATE_TEST_SUITE_P(Readers, ChangedDuringThePass,
                          });
 #endif
 
-} // namespace
+}  // namespace

@@ -265,8 +265,7 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
     TempDir dir;
     RecSummary summary;
     summary.clear();
-    write_file(dir / "old.rec",
-               single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })));
+    write_file(dir / "old.rec", single_player(with(finished_12, [](RecordPlan& r) { r.version = 130; })));
     std::filesystem::create_directory(dir / "dir.rec");
     struct Name {
         const char* name;
@@ -278,8 +277,10 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
 #else
     const RecFault directory = RecFault::cannot_read;
 #endif
-    std::vector<Name> names = {{"missing.rec", RecFault::cannot_open}, {"", directory},
-                               {"old.rec", RecFault::not_rec}, {"dir.rec", directory}};
+    std::vector<Name> names = {{"missing.rec", RecFault::cannot_open},
+                               {"", directory},
+                               {"old.rec", RecFault::not_rec},
+                               {"dir.rec", directory}};
 #ifndef _WIN32
     // A FIFO with no writer must be refused, not waited on. Windows has no such entry.
     ASSERT_EQ(mkfifo((dir / "fifo.rec").c_str(), 0600), 0);
@@ -370,7 +371,8 @@ public:
         std::size_t size;
         bool operator==(const Read&) const = default;
     };
-    explicit LoggedSource(Bytes bytes, int fail_read = -1) : bytes_(std::move(bytes)), fail_read_(fail_read) {}
+    explicit LoggedSource(Bytes bytes, int fail_read = -1)
+        : bytes_(std::move(bytes)), fail_read_(fail_read) {}
 
     bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return read_some_at(offset, buffer, n) == static_cast<std::int64_t>(n);
@@ -460,9 +462,8 @@ TEST(RecSummaryRead, SameReadsForTheSameBytesAndNoneAfterAFailure) {
 // and so the array they fill, grow only as far as the file has proven to hold bytes.
 TEST(RecSummaryRead, AHostileCountAsksForLittle) {
     for (std::int32_t count : {INT_MAX, 1 << 20, 40000}) {
-        const Bytes bytes = single_player(with(record(run_events(20000, 3, true)), [](RecordPlan& r) {
-            r.declared_event_count = 0;
-        }));
+        const Bytes bytes = single_player(
+            with(record(run_events(20000, 3, true)), [](RecordPlan& r) { r.declared_event_count = 0; }));
         Bytes hostile = bytes;
         hostile[36] = static_cast<unsigned char>(count);
         hostile[37] = static_cast<unsigned char>(count >> 8);
@@ -554,4 +555,4 @@ TEST(RecSummaryRead, ThreeDigitsReachFinishText) {
     EXPECT_EQ(read_bytes(single_player(finished_12), true).time, "0:27.472");
 }
 
-} // namespace
+}  // namespace

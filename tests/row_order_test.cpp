@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeTextValue, RecoversEveryProduct) {
     std::mt19937_64 random(12);
     std::uniform_real_distribution<double> times(-2e7, 2e7);
-    std::vector<double> ts = {0, -0.0, 26.208, -1, 1e300, -1e300, std::nan(""),
-                              std::numeric_limits<double>::infinity(), 9381599.3};
+    std::vector<double> ts = {
+        0, -0.0, 26.208, -1, 1e300, -1e300, std::nan(""), std::numeric_limits<double>::infinity(), 9381599.3};
     for (int i = 0; i < 20000; ++i) ts.push_back(times(random));
     for (const double t : ts)
         for (const bool three : {false, true})
@@ -83,7 +83,7 @@ struct OrderCase {
     const char* name;
     SortColumn column;
     bool three_digits;
-    std::vector<ListRow> rows;  // in pass order
+    std::vector<ListRow> rows;                       // in pass order
     std::vector<std::string> ascending, descending;  // rec files
 };
 
@@ -99,45 +99,60 @@ TEST_P(Orders, BothWaysWithTiesInPassOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, Orders,
-    ::testing::Values(
-        OrderCase{"TimeByValue", SortColumn::Time, false,
-                  {row("a", "L", "s", "1:00.00"), row("b", "L", "s", "not finished"),
-                   row("c", "L", "s", "0:-2.-28"), row("d", "L", "s", "60:00.00"),
-                   row("e", "L", "s", "0:59.99"), row("f", "L", "s", "0:00.-5"),
-                   row("g", "L", "s", "-1:00.-1"), row("h", "L", "s", "0:00.00"),
-                   row("i", "L", "s", "9:59.99")},
-                  {"g", "c", "f", "h", "e", "a", "i", "d", "b"},
-                  {"b", "d", "i", "a", "e", "h", "f", "c", "g"}},
-        // -2.289 s against -2.29 s: in thousandths "-28" is a fraction, not hundredths.
-        OrderCase{"TimeInThousandths", SortColumn::Time, true,
-                  {row("a", "L", "s", "0:-2.-289"), row("b", "L", "s", "0:-2.-29"),
-                   row("c", "L", "s", "0:59.999"), row("d", "L", "s", "1:00.000"),
-                   row("e", "L", "s", "0:-2.-28")},
-                  {"a", "b", "e", "c", "d"}, {"d", "c", "e", "b", "a"}},
-        OrderCase{"EqualTimesKeepPassOrder", SortColumn::Time, false,
-                  {row("z", "L", "s", "0:27.47"), row("a", "L", "m", "not finished"),
-                   row("m", "L", "s", "0:27.47"), row("b", "L", "s", "not finished"),
-                   row("c", "L", "s", "0:27.46")},
-                  {"c", "z", "m", "a", "b"}, {"a", "b", "z", "m", "c"}},
-        OrderCase{"LevInternalsByNumberThenNames", SortColumn::LevFile, false,
-                  {row("a", "internal 10", "s", "x"), row("b", "Zeta.lev", "s", "x"),
-                   row("c", "internal 2", "s", "x"), row("d", "alpha.lev", "s", "x"),
-                   row("e", "internal 1", "s", "x"), row("f", "internal 07", "s", "x"),
-                   row("g", "Alpha.lev", "s", "x"), row("h", "\xe9t\xe9.lev", "s", "x"),
-                   row("i", "internal 2", "m", "x")},
-                  // Names in byte order: capitals, digits' neighbours, then bytes past 0x7F.
-                  {"e", "c", "i", "a", "g", "b", "d", "f", "h"},
-                  {"h", "f", "d", "b", "g", "a", "c", "i", "e"}},
-        OrderCase{"SBeforeM", SortColumn::SM, false,
-                  {row("a", "L", "m", "x"), row("b", "L", "s", "x"), row("c", "L", "m", "x"),
-                   row("d", "L", "s", "x")},
-                  {"b", "d", "a", "c"}, {"a", "c", "b", "d"}},
-        OrderCase{"RecWithoutCaseThenBytes", SortColumn::RecFile, false,
-                  {row("b.rec", "L", "s", "x"), row("A.rec", "L", "s", "x"), row("a.rec", "L", "s", "x"),
-                   row("_.rec", "L", "s", "x"), row("B.rec", "L", "s", "x"), row("a.rec", "L", "m", "x")},
-                  // '_' lies between the upper and the lower case letters.
-                  {"A.rec", "a.rec", "a.rec", "B.rec", "b.rec", "_.rec"},
-                  {"_.rec", "b.rec", "B.rec", "a.rec", "a.rec", "A.rec"}}),
+    ::testing::Values(OrderCase{"TimeByValue",
+                                SortColumn::Time,
+                                false,
+                                {row("a", "L", "s", "1:00.00"), row("b", "L", "s", "not finished"),
+                                 row("c", "L", "s", "0:-2.-28"), row("d", "L", "s", "60:00.00"),
+                                 row("e", "L", "s", "0:59.99"), row("f", "L", "s", "0:00.-5"),
+                                 row("g", "L", "s", "-1:00.-1"), row("h", "L", "s", "0:00.00"),
+                                 row("i", "L", "s", "9:59.99")},
+                                {"g", "c", "f", "h", "e", "a", "i", "d", "b"},
+                                {"b", "d", "i", "a", "e", "h", "f", "c", "g"}},
+                      // -2.289 s against -2.29 s: in thousandths "-28" is a fraction, not hundredths.
+                      OrderCase{"TimeInThousandths",
+                                SortColumn::Time,
+                                true,
+                                {row("a", "L", "s", "0:-2.-289"), row("b", "L", "s", "0:-2.-29"),
+                                 row("c", "L", "s", "0:59.999"), row("d", "L", "s", "1:00.000"),
+                                 row("e", "L", "s", "0:-2.-28")},
+                                {"a", "b", "e", "c", "d"},
+                                {"d", "c", "e", "b", "a"}},
+                      OrderCase{"EqualTimesKeepPassOrder",
+                                SortColumn::Time,
+                                false,
+                                {row("z", "L", "s", "0:27.47"), row("a", "L", "m", "not finished"),
+                                 row("m", "L", "s", "0:27.47"), row("b", "L", "s", "not finished"),
+                                 row("c", "L", "s", "0:27.46")},
+                                {"c", "z", "m", "a", "b"},
+                                {"a", "b", "z", "m", "c"}},
+                      OrderCase{"LevInternalsByNumberThenNames",
+                                SortColumn::LevFile,
+                                false,
+                                {row("a", "internal 10", "s", "x"), row("b", "Zeta.lev", "s", "x"),
+                                 row("c", "internal 2", "s", "x"), row("d", "alpha.lev", "s", "x"),
+                                 row("e", "internal 1", "s", "x"), row("f", "internal 07", "s", "x"),
+                                 row("g", "Alpha.lev", "s", "x"), row("h", "\xe9t\xe9.lev", "s", "x"),
+                                 row("i", "internal 2", "m", "x")},
+                                // Names in byte order: capitals, digits' neighbours, then bytes past 0x7F.
+                                {"e", "c", "i", "a", "g", "b", "d", "f", "h"},
+                                {"h", "f", "d", "b", "g", "a", "c", "i", "e"}},
+                      OrderCase{"SBeforeM",
+                                SortColumn::SM,
+                                false,
+                                {row("a", "L", "m", "x"), row("b", "L", "s", "x"), row("c", "L", "m", "x"),
+                                 row("d", "L", "s", "x")},
+                                {"b", "d", "a", "c"},
+                                {"a", "c", "b", "d"}},
+                      OrderCase{"RecWithoutCaseThenBytes",
+                                SortColumn::RecFile,
+                                false,
+                                {row("b.rec", "L", "s", "x"), row("A.rec", "L", "s", "x"),
+                                 row("a.rec", "L", "s", "x"), row("_.rec", "L", "s", "x"),
+                                 row("B.rec", "L", "s", "x"), row("a.rec", "L", "m", "x")},
+                                // '_' lies between the upper and the lower case letters.
+                                {"A.rec", "a.rec", "a.rec", "B.rec", "b.rec", "_.rec"},
+                                {"_.rec", "b.rec", "B.rec", "a.rec", "a.rec", "A.rec"}}),
     [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 TEST(Orders, EqualRecNamesKeepPassOrderBothWays) {
@@ -161,4 +176,4 @@ TEST(BestPerLevel, LowestFinishedTimeEarliestOnTiesInLevelOrder) {
     EXPECT_TRUE(best_per_level({row("a", "L", "s", "not finished")}, false).empty());
 }
 
-} // namespace
+}  // namespace

@@ -89,9 +89,12 @@ Rows through_cli_csv() {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const char c = out[i];
         if (quoted) {
-            if (c != '"') row.back() += c;
-            else if (i + 1 < out.size() && out[i + 1] == '"') row.back() += out[++i];
-            else quoted = false;
+            if (c != '"')
+                row.back() += c;
+            else if (i + 1 < out.size() && out[i + 1] == '"')
+                row.back() += out[++i];
+            else
+                quoted = false;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -140,9 +143,7 @@ protected:
     CurrentDir cwd_;
 };
 
-TEST_P(EveryRowSink, GivesThePassRowsInOrder) {
-    EXPECT_EQ(GetParam().rows(), expected_rows);
-}
+TEST_P(EveryRowSink, GivesThePassRowsInOrder) { EXPECT_EQ(GetParam().rows(), expected_rows); }
 
 INSTANTIATE_TEST_SUITE_P(
     Sinks, EveryRowSink,
@@ -151,4 +152,4 @@ INSTANTIATE_TEST_SUITE_P(
                       SinkCase{"CliJson", through_cli_json}),
     [](const ::testing::TestParamInfo<SinkCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -115,7 +115,7 @@ TEST_F(ReportPass, LeavesOtherFilesOfTemporaryNamesAlone) {
     for (const char* name : {"stat.txt.0.tmp", "stat.txt.tmp", "stat.txt.clockr-0.tmp"})
         EXPECT_EQ(read_file(name), "mine") << name;
     EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt", "stat.txt.0.tmp",
-                                                      "stat.txt.clockr-0.tmp", "stat.txt.tmp"}));
+                                                          "stat.txt.clockr-0.tmp", "stat.txt.tmp"}));
 }
 
 TEST_F(ReportPass, TakesOverTemporaryFilesThatEarlierRunsLeft) {
@@ -137,7 +137,8 @@ TEST_F(ReportPass, TakesOverTemporaryFilesThatEarlierRunsLeft) {
 std::vector<std::string> temporary_files(const fs::path& dir) {
     std::vector<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.path().filename().string().find(".clockr-") != std::string::npos) found.push_back(e.path().string());
+        if (e.path().filename().string().find(".clockr-") != std::string::npos)
+            found.push_back(e.path().string());
     return found;
 }
 
@@ -145,9 +146,9 @@ std::vector<std::string> temporary_files(const fs::path& dir) {
 // writing would: its target is replaced (made, when missing), the link stays.
 struct LinkCase {
     const char* name;
-    const char* link;       // what stat.txt points to; %s stands for the test's folder
-    const char* lands_in;   // the file that gets the report; nullptr when the report fails
-    const char* message;    // what the failure's message ends with
+    const char* link;      // what stat.txt points to; %s stands for the test's folder
+    const char* lands_in;  // the file that gets the report; nullptr when the report fails
+    const char* message;   // what the failure's message ends with
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
@@ -199,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"ToItself", "stat.txt", nullptr,
                  "stat.txt could not be written. Opening stat.txt for writing in %s failed: Too many levels "
                  "of symbolic links."},
-        LinkCase{"ToAFolder", "reports", nullptr,
-                 "stat.txt could not be written. Opening stat.txt for writing in %s failed: Is a directory."}),
+        LinkCase{
+            "ToAFolder", "reports", nullptr,
+            "stat.txt could not be written. Opening stat.txt for writing in %s failed: Is a directory."}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // Old files of our temporary names that no run of ours made: a folder, a
@@ -260,7 +262,8 @@ protected:
         fs::create_directory("rec");
         RecordPlan r;
         r.events = {event(12)};
-        for (int i = 0; i < 300; ++i) write_file("rec/" + std::to_string(1000 + i) + ".rec", single_player(r));
+        for (int i = 0; i < 300; ++i)
+            write_file("rec/" + std::to_string(1000 + i) + ".rec", single_player(r));
         write_file("stat.txt", Bytes(old_report.begin(), old_report.end()));
         RecordingSink plain;
         run_pass(plain, false);
@@ -286,18 +289,20 @@ protected:
         EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
         const std::string start = "stat.txt could not be written. ";
         EXPECT_EQ(message_.substr(0, start.size()), start) << message_;
-        EXPECT_NE(message_.find(" in " + fs::current_path().string() + " failed: "), std::string::npos) << message_;
+        EXPECT_NE(message_.find(" in " + fs::current_path().string() + " failed: "), std::string::npos)
+            << message_;
 #ifndef _WIN32
         EXPECT_EQ(message_.substr(message_.size() - std::strlen(std::strerror(disk_full)) - 1),
-                  std::string(std::strerror(disk_full)) + ".") << message_;
+                  std::string(std::strerror(disk_full)) + ".")
+            << message_;
 #endif
     }
 
     // Compared without printing its 20,000 bytes.
     void expect_old_report() {
         const std::string now = read_file("stat.txt");
-        EXPECT_TRUE(now == old_report) << "stat.txt changed: " << now.size() << " bytes, starting "
-                                       << now.substr(0, 60);
+        EXPECT_TRUE(now == old_report)
+            << "stat.txt changed: " << now.size() << " bytes, starting " << now.substr(0, 60);
     }
 
     const std::string old_report = std::string(20000, 'x') + "\r\n";
@@ -318,7 +323,7 @@ TEST_F(FailingReport, TheNewFileIsOnTheDiskBeforeItReplacesTheOld) {
     FaultScope counting;
     ASSERT_TRUE(pass());
     std::vector<ReplaceStep> expected = {ReplaceStep::Target, ReplaceStep::Create, ReplaceStep::Write,
-                                        ReplaceStep::Write, ReplaceStep::Flush};
+                                         ReplaceStep::Write, ReplaceStep::Flush};
     // Where the system has unnamed files, the new one gets its name after the flush.
     if (std::count(counting.steps().begin(), counting.steps().end(), ReplaceStep::Link))
         expected.push_back(ReplaceStep::Link);
@@ -385,4 +390,4 @@ TEST_F(FailingReport, ARunThatDiesMidReportLeavesNothingBehind) {
     EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
 }
 
-} // namespace
+}  // namespace

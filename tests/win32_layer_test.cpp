@@ -5,8 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <algorithm>
 #include <cstdlib>
 #include <tuple>
@@ -39,7 +39,8 @@ struct Procedure {
     std::vector<std::pair<int, int>> commands() const {
         std::vector<std::pair<int, int>> out;
         for (const Recorded& m : messages) {
-            if (m.message == WM_COMMAND && HIWORD(m.wparam) != EN_CHANGE) out.push_back({LOWORD(m.wparam), HIWORD(m.wparam)});
+            if (m.message == WM_COMMAND && HIWORD(m.wparam) != EN_CHANGE)
+                out.push_back({LOWORD(m.wparam), HIWORD(m.wparam)});
         }
         return out;
     }
@@ -78,7 +79,7 @@ protected:
     Procedure proc_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Layer, InitDialogComesBeforeTheWindowShowsThenFocusGoesToTheFirstTabStop) {
     HWND first_tab_stop = nullptr;
@@ -129,9 +130,9 @@ TEST_F(Layer, ClicksKeysAndTheCloseBoxBecomeCommands) {
     });
     EXPECT_TRUE(still_open);
     const std::vector<std::pair<int, int>> expected = {
-        {push, BN_CLICKED},  {IDCANCEL, 0}, {IDCANCEL, 0},     {IDOK, 0},
-        {push, BN_CLICKED},  {IDOK, 0},     {IDOK, 0},         {check, BN_CLICKED},
-        {radio_b, BN_CLICKED},
+        {push, BN_CLICKED}, {IDCANCEL, 0},       {IDCANCEL, 0},
+        {IDOK, 0},          {push, BN_CLICKED},  {IDOK, 0},
+        {IDOK, 0},          {check, BN_CLICKED}, {radio_b, BN_CLICKED},
     };
     EXPECT_EQ(proc_.commands(), expected);
     for (const Recorded& m : proc_.messages) {
@@ -224,7 +225,7 @@ LRESULT list_item(HWND dialog, UINT message, int index, int sub_item, const char
     return SendDlgItemMessageA(dialog, list, message, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Layer, ListViewIsAnUnsortedReportTakingItemsAtTheirIndex) {
     run([&](HWND dialog) {
@@ -232,11 +233,11 @@ TEST_F(Layer, ListViewIsAnUnsortedReportTakingItemsAtTheirIndex) {
         add_column(dialog, 1, "three", 70);
         add_column(dialog, 1, "two", 30);  // goes between
         EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 0, 0, "zeta"), 0);
-        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 0, 0, "alpha"), 0);    // before zeta
-        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 99, 0, "omega"), 2);   // past the end: last
-        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 1, 1, "x"), -1);       // sub-items are set, not inserted
+        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 0, 0, "alpha"), 0);   // before zeta
+        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 99, 0, "omega"), 2);  // past the end: last
+        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 1, 1, "x"), -1);      // sub-items are set, not inserted
         EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 1, 2, "z3"), TRUE);
-        EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 0, 1, "caf\xe9"), TRUE);  // not UTF-8: Latin-1
+        EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 0, 1, "caf\xe9"), TRUE);    // not UTF-8: Latin-1
         EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 0, 1, "a\xc3\xa9"), TRUE);  // replaces the text
         EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 3, 0, "none"), FALSE);
         EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 0, 3, "none"), FALSE);
@@ -291,7 +292,8 @@ std::vector<LPARAM> item_params(HWND dialog) {
     std::vector<LPARAM> params;
     LVITEMA item = {};
     item.mask = LVIF_PARAM;
-    for (item.iItem = 0; SendDlgItemMessageA(dialog, list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)); ++item.iItem)
+    for (item.iItem = 0; SendDlgItemMessageA(dialog, list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+         ++item.iItem)
         params.push_back(item.lParam);
     return params;
 }
@@ -317,7 +319,7 @@ std::vector<std::string> first_column(HWND dialog) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Layer, ListViewSortsByTheOwnersComparisonOfItemParams) {
     run([&](HWND dialog) {
@@ -379,7 +381,8 @@ TEST_F(Layer, HeaderClicksNotifyTheOwnerWhichSetsTheSortMark) {
                                            {list, LVN_COLUMNCLICK, 1}, {list, LVN_COLUMNCLICK, 0}}));
         EXPECT_FALSE(header->isSortIndicatorShown());  // a click alone marks nothing
 
-        const HWND header_window = reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, list, LVM_GETHEADER, 0, 0));
+        const HWND header_window =
+            reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, list, LVM_GETHEADER, 0, 0));
         ASSERT_NE(header_window, nullptr);
         HDITEMA item = {};
         item.mask = HDI_FORMAT;
@@ -433,7 +436,7 @@ TEST_F(Layer, RedrawOffWhileFillingAndTheItemCountIsOnlyAHint) {
         EXPECT_FALSE(view->updatesEnabled());
         EXPECT_EQ(SendMessageA(list_window, LVM_SETITEMCOUNT, 1000, 0), TRUE);
         EXPECT_EQ(SendMessageA(list_window, LVM_SETITEMCOUNT, WPARAM(1) << 40, 0), FALSE);  // no such room
-        EXPECT_TRUE(list_rows(dialog, list).empty());  // room, not rows
+        EXPECT_TRUE(list_rows(dialog, list).empty());                                       // room, not rows
         for (int i = 0; i < 3; ++i) EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, i, 0, "row"), i);
         EXPECT_EQ(list_item(dialog, LVM_SETITEMA, 2, 1, "last"), TRUE);
         EXPECT_EQ(SendMessageA(list_window, LVM_SETITEMCOUNT, 1, 0), TRUE);  // fewer than held: rows stay
@@ -457,7 +460,7 @@ TEST_F(Layer, WindowTextsKeepTheirBytesAndShowNonUtf8AsLatin1) {
         ASSERT_TRUE(SetWindowTextA(box, "caf\xe9"));
         EXPECT_EQ(line->text(), QString::fromUtf8("caf\xc3\xa9"));
         EXPECT_EQ(GetWindowTextA(box, text, sizeof text), 4);
-        EXPECT_STREQ(text, "caf\xe9");  // the same bytes back
+        EXPECT_STREQ(text, "caf\xe9");               // the same bytes back
         EXPECT_EQ(GetWindowTextA(box, text, 3), 2);  // room for two and the terminator
         EXPECT_STREQ(text, "ca");
         EXPECT_EQ(GetWindowTextA(box, text, 1), 0);
@@ -479,34 +482,40 @@ TEST_F(Layer, WindowTextsKeepTheirBytesAndShowNonUtf8AsLatin1) {
     // Typing sent the edit's change notifications.
     bool changed = false;
     for (const Recorded& m : proc_.messages) {
-        if (m.message == WM_COMMAND && LOWORD(m.wparam) == edit && HIWORD(m.wparam) == EN_CHANGE) changed = true;
+        if (m.message == WM_COMMAND && LOWORD(m.wparam) == edit && HIWORD(m.wparam) == EN_CHANGE)
+            changed = true;
     }
     EXPECT_TRUE(changed);
 }
 
 TEST(LayerReports, WhatTheLayerDoesNotDoIsReported) {
     LayerReports reports;
-    run_dialog(201, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return TRUE; }, [](HWND dialog) {
-        constexpr UINT unknown = 0x0400;
-        EXPECT_EQ(SendMessageA(dialog, unknown, 0, 0), 0);
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 20, unknown, 0, 0), 0);
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 22, BM_GETCHECK, 0, 0), 0);
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_TEXT | 0x0010;  // and an image
-        column.fmt = 0x0800;
-        column.pszText = const_cast<char*>("c");
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 23, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column)), 0);
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | 0x0002;  // and an image
-        item.pszText = const_cast<char*>("row");
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 23, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 23, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)), TRUE);
-        // What the layer does is not reported.
-        char text[8];
-        EXPECT_EQ(GetWindowTextA(GetDlgItem(dialog, 21), text, sizeof text), 1);
-        EXPECT_TRUE(SetWindowTextA(GetDlgItem(dialog, 22), "t"));
-        EXPECT_EQ(SendDlgItemMessageA(dialog, 24, BM_GETCHECK, 0, 0), BST_UNCHECKED);
-    });
+    run_dialog(
+        201, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return TRUE; },
+        [](HWND dialog) {
+            constexpr UINT unknown = 0x0400;
+            EXPECT_EQ(SendMessageA(dialog, unknown, 0, 0), 0);
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 20, unknown, 0, 0), 0);
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 22, BM_GETCHECK, 0, 0), 0);
+            LVCOLUMNA column = {};
+            column.mask = LVCF_FMT | LVCF_TEXT | 0x0010;  // and an image
+            column.fmt = 0x0800;
+            column.pszText = const_cast<char*>("c");
+            EXPECT_EQ(
+                SendDlgItemMessageA(dialog, 23, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column)), 0);
+            LVITEMA item = {};
+            item.mask = LVIF_TEXT | 0x0002;  // and an image
+            item.pszText = const_cast<char*>("row");
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 23, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)),
+                      0);
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 23, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)),
+                      TRUE);
+            // What the layer does is not reported.
+            char text[8];
+            EXPECT_EQ(GetWindowTextA(GetDlgItem(dialog, 21), text, sizeof text), 1);
+            EXPECT_TRUE(SetWindowTextA(GetDlgItem(dialog, 22), "t"));
+            EXPECT_EQ(SendDlgItemMessageA(dialog, 24, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        });
     const std::vector<std::string> expected = {
         "dialog 0: style 0x00000800",
         "dialog 0: menu",
@@ -534,7 +543,8 @@ TEST_F(Layer, ACheckedRadioButtonIsATabStopAndTheUncheckedOnesOfItsGroupAreNot) 
     const std::vector<int> ids = {edit, push, radio_a, radio_b, radio_c, check, other_radio, list};
     std::vector<int> order;
     run([&](HWND dialog) {
-        SendDlgItemMessageA(dialog, other_radio, BM_SETCHECK, BST_UNCHECKED, 0);  // its template tab stop goes
+        SendDlgItemMessageA(dialog, other_radio, BM_SETCHECK, BST_UNCHECKED,
+                            0);  // its template tab stop goes
         click(dialog, radio_c);  // unchecks a and b: a loses its template tab stop
         item_widget(dialog, edit)->setFocus();
         for (int i = 0; i < 5; ++i) {
@@ -567,35 +577,50 @@ struct EditCase {
     const char* selected;
 };
 
-} // namespace
+}  // namespace
 
 // What a Windows edit control does with these keys, as our .exe shows under Wine.
 TEST_F(Layer, EditBoxesAnswerTheKeysAsAWindowsEditControlDoes) {
-    constexpr Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
-                                    alt = Qt::AltModifier;
+    constexpr Qt::KeyboardModifiers none = Qt::NoModifier, shift = Qt::ShiftModifier,
+                                    ctrl = Qt::ControlModifier, alt = Qt::AltModifier;
     const EditCase cases[] = {
         {"Left moves on from the caret", {{Qt::Key_Left, none}, {Qt::Key_End, shift}}, "rec/*.rec", "c"},
         {"Up is Left", {{Qt::Key_End, none}, {Qt::Key_Up, none}, {Qt::Key_End, shift}}, "rec/*.rec", "c"},
-        {"Down is Right", {{Qt::Key_Home, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_End, shift}},
-         "rec/*.rec", "c/*.rec"},
+        {"Down is Right",
+         {{Qt::Key_Home, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_End, shift}},
+         "rec/*.rec",
+         "c/*.rec"},
         {"Shift+Home from the caret at the end", {{Qt::Key_Home, shift}}, "rec/*.rec", ""},
         {"Shift+Left", {{Qt::Key_Left, shift}}, "rec/*.rec", "rec/*.re"},
-        {"words break after /", {{Qt::Key_End, none}, {Qt::Key_Left, ctrl}, {Qt::Key_End, shift}}, "rec/*.rec",
+        {"words break after /",
+         {{Qt::Key_End, none}, {Qt::Key_Left, ctrl}, {Qt::Key_End, shift}},
+         "rec/*.rec",
          "*.rec"},
-        {"Ctrl+Right", {{Qt::Key_Home, none}, {Qt::Key_Right, ctrl}, {Qt::Key_Home, shift}}, "rec/*.rec", "rec/"},
+        {"Ctrl+Right",
+         {{Qt::Key_Home, none}, {Qt::Key_Right, ctrl}, {Qt::Key_Home, shift}},
+         "rec/*.rec",
+         "rec/"},
         {"Ctrl+Shift+Left", {{Qt::Key_End, none}, {Qt::Key_Left, ctrl | shift}}, "rec/*.rec", "*.rec"},
-        {"Ctrl+Home is Home", {{Qt::Key_End, none}, {Qt::Key_Home, ctrl}, {Qt::Key_End, shift}}, "rec/*.rec",
+        {"Ctrl+Home is Home",
+         {{Qt::Key_End, none}, {Qt::Key_Home, ctrl}, {Qt::Key_End, shift}},
+         "rec/*.rec",
          "rec/*.rec"},
         {"Ctrl+A selects all", {{Qt::Key_End, none}, {Qt::Key_A, ctrl}}, "rec/*.rec", "rec/*.rec"},
-        {"Shift+Home after Ctrl+A selects nothing", {{Qt::Key_End, none}, {Qt::Key_A, ctrl}, {Qt::Key_Home, shift}},
-         "rec/*.rec", ""},
+        {"Shift+Home after Ctrl+A selects nothing",
+         {{Qt::Key_End, none}, {Qt::Key_A, ctrl}, {Qt::Key_Home, shift}},
+         "rec/*.rec",
+         ""},
         {"Alt+R types nothing", {{Qt::Key_End, none}, {Qt::Key_R, alt}}, "rec/*.rec", ""},
         {"Ctrl+Backspace deletes nothing", {{Qt::Key_End, none}, {Qt::Key_Backspace, ctrl}}, "rec/*.rec", ""},
-        {"Ctrl+Delete deletes to the end", {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, ctrl}},
-         "r", ""},
+        {"Ctrl+Delete deletes to the end",
+         {{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, ctrl}},
+         "r",
+         ""},
         {"Delete", {{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_Delete, none}}, "c/*.rec", ""},
         {"typing is undone at once",
-         {{Qt::Key_End, none}, {Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_Z, ctrl}}, "rec/*.rec", ""},
+         {{Qt::Key_End, none}, {Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_Z, ctrl}},
+         "rec/*.rec",
+         ""},
         {"a second undo redoes",
          {{Qt::Key_End, none},
           {Qt::Key_A, none},
@@ -603,7 +628,8 @@ TEST_F(Layer, EditBoxesAnswerTheKeysAsAWindowsEditControlDoes) {
           {Qt::Key_B, none},
           {Qt::Key_Z, ctrl},
           {Qt::Key_Z, ctrl}},
-         "brec/*.reca", ""},
+         "brec/*.reca",
+         ""},
         {"Ctrl+Y redoes nothing", {{Qt::Key_X, none}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}, "rec/*.rec", ""},
     };
     run([&](HWND dialog) {
@@ -641,7 +667,9 @@ TEST_F(Layer, ListKeysMoveByRowsHomeAndEndGoToTheEndsAndNothingIsCopied) {
         QApplication::processEvents();
         auto* view = static_cast<QTableView*>(item_widget(dialog, list));
         view->setFocus();
-        const auto current = [view] { return std::pair(view->currentIndex().row(), view->currentIndex().column()); };
+        const auto current = [view] {
+            return std::pair(view->currentIndex().row(), view->currentIndex().column());
+        };
         key(dialog, list, Qt::Key_Home);
         key(dialog, list, Qt::Key_Down);
         key(dialog, list, Qt::Key_Right);  // scrolls; the row stays, and so does the column

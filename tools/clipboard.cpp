@@ -73,12 +73,13 @@ const char* get_text(HWND owner, const std::string& path) {
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     // EmptyClipboard gives the clipboard to the window that opened it, and
     // SetClipboardData fails for no window at all.
-    const HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HWND owner =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!owner) return 1;
     char line[4096];
     while (std::fgets(line, sizeof line, stdin)) {

@@ -58,13 +58,17 @@ LRESULT set_check(HWND__& w, WPARAM state) {
     if (w.kind != Kind::CheckBox && w.kind != Kind::RadioButton) return 0;
     auto* button = static_cast<QAbstractButton*>(w.widget);
     auto* box = qobject_cast<QCheckBox*>(button);
-    if (box && box->isTristate() && state == bst_indeterminate) box->setCheckState(Qt::PartiallyChecked);
-    else button->setChecked(state != BST_UNCHECKED);
+    if (box && box->isTristate() && state == bst_indeterminate)
+        box->setCheckState(Qt::PartiallyChecked);
+    else
+        button->setChecked(state != BST_UNCHECKED);
     // A radio button is a tab stop while it is checked, whatever its template
     // said: Tab reaches a group of radio buttons at its checked one.
     if (w.kind == Kind::RadioButton) {
-        if (state == BST_UNCHECKED) w.style &= ~ws_tabstop;
-        else w.style |= ws_tabstop;
+        if (state == BST_UNCHECKED)
+            w.style &= ~ws_tabstop;
+        else
+            w.style |= ws_tabstop;
     }
     return 0;
 }
@@ -86,8 +90,10 @@ void clicked(HWND__& button) {
 
 LRESULT set_text(HWND__& w, LPARAM text) {
     const QString& shown = store_text(w, text);
-    if (w.kind == Kind::GroupBox) static_cast<QGroupBox*>(w.widget)->setTitle(shown);
-    else static_cast<QAbstractButton*>(w.widget)->setText(shown);
+    if (w.kind == Kind::GroupBox)
+        static_cast<QGroupBox*>(w.widget)->setTitle(shown);
+    else
+        static_cast<QAbstractButton*>(w.widget)->setText(shown);
     return TRUE;
 }
 
@@ -99,15 +105,15 @@ LRESULT get_text(const HWND__& w, WPARAM room, LPARAM buffer) {
 
 LRESULT button_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case wm_settext: return set_text(w, lparam);
-    case wm_gettext: return get_text(w, wparam, lparam);
-    case BM_GETCHECK: return get_check(w);
-    case BM_SETCHECK: return set_check(w, wparam);
-    default: return default_proc(w, message, wparam, lparam);
+        case wm_settext: return set_text(w, lparam);
+        case wm_gettext: return get_text(w, wparam, lparam);
+        case BM_GETCHECK: return get_check(w);
+        case BM_SETCHECK: return set_check(w, wparam);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
-} // namespace
+}  // namespace
 
 bool create_button(HWND__& w, QWidget* parent) {
     w.class_name = "BUTTON";
@@ -140,4 +146,4 @@ bool create_button(HWND__& w, QWidget* parent) {
     return true;
 }
 
-} // namespace win32qt
+}  // namespace win32qt

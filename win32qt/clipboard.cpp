@@ -19,15 +19,15 @@ struct Block {
 
 bool clipboard_open = false;
 
-} // namespace
+}  // namespace
 
 SHORT GetKeyState(int virtual_key) {
     Qt::KeyboardModifier modifier;
     switch (virtual_key) {
-    case VK_SHIFT: modifier = Qt::ShiftModifier; break;
-    case VK_CONTROL: modifier = Qt::ControlModifier; break;
-    case VK_MENU: modifier = Qt::AltModifier; break;
-    default: return 0;
+        case VK_SHIFT: modifier = Qt::ShiftModifier; break;
+        case VK_CONTROL: modifier = Qt::ControlModifier; break;
+        case VK_MENU: modifier = Qt::AltModifier; break;
+        default: return 0;
     }
     return QGuiApplication::keyboardModifiers().testFlag(modifier) ? SHORT(-0x8000) : SHORT(0);
 }

@@ -30,16 +30,14 @@ constexpr std::uint32_t ds_noidlemsg = 0x0100;
 constexpr std::uint32_t ws_popup = 0x80000000;
 constexpr std::uint32_t ws_clipsiblings = 0x04000000;
 constexpr std::uint32_t ws_caption = 0x00C00000;
-constexpr std::uint32_t dialog_styles = ds_3dlook | ds_setfont | ds_modalframe | ds_noidlemsg | ws_popup | ws_visible |
-                                        ws_clipsiblings | ws_caption | ws_sysmenu;
+constexpr std::uint32_t dialog_styles = ds_3dlook | ds_setfont | ds_modalframe | ds_noidlemsg | ws_popup |
+                                        ws_visible | ws_clipsiblings | ws_caption | ws_sysmenu;
 
 LRESULT dialog_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case wm_settext:
-        w.widget->setWindowTitle(store_text(w, lparam));
-        return TRUE;
-    case wm_gettext: return copy_text(w, w.widget->windowTitle(), wparam, lparam);
-    default: return default_proc(w, message, wparam, lparam);
+        case wm_settext: w.widget->setWindowTitle(store_text(w, lparam)); return TRUE;
+        case wm_gettext: return copy_text(w, w.widget->windowTitle(), wparam, lparam);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
@@ -55,13 +53,15 @@ constexpr ControlClass control_classes[] = {
     {u"SYSLISTVIEW32", create_list_view},
 };
 
-} // namespace
+}  // namespace
 
 DialogWindow::DialogWindow(const DialogTemplate& t, QWidget* owner, DLGPROC procedure, LPARAM param)
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint |
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::MSWindowsFixedSizeDialogHint |
                          ((t.style & ws_sysmenu) ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                                  : Qt::WindowFlags())),
-      procedure_(procedure), param_(param) {
+      procedure_(procedure),
+      param_(param) {
     self_.kind = Kind::Dialog;
     self_.class_name = "dialog";
     self_.style = t.style;
@@ -228,8 +228,8 @@ void DialogWindow::add_control(const ControlTemplate& t) {
 }
 
 bool DialogWindow::can_focus(const HWND__& c) {
-    return c.kind != Kind::Static && c.kind != Kind::GroupBox && c.kind != Kind::Other && c.widget->isEnabled() &&
-           !c.widget->isHidden();
+    return c.kind != Kind::Static && c.kind != Kind::GroupBox && c.kind != Kind::Other &&
+           c.widget->isEnabled() && !c.widget->isHidden();
 }
 
 HWND DialogWindow::first_tab_stop() { return next_tab_item(nullptr, false); }
@@ -307,38 +307,40 @@ void DialogWindow::arrow_key(HWND__& from, bool previous) {
 bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
-    case Qt::Key_Escape:
-        command(IDCANCEL, BN_CLICKED, nullptr);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (control && control->kind == Kind::PushButton) command(control->id, BN_CLICKED, control);
-        else command(default_id_, BN_CLICKED, item(default_id_));
-        return true;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
-        if (HWND to = next_tab_item(control, event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)))
-            focus(*to);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-        if (!control || control->kind == Kind::Edit || control->kind == Kind::ListView) return false;
-        arrow_key(*control, event->key() == Qt::Key_Up || event->key() == Qt::Key_Left);
-        return true;
-    default:
-        // Alt with a character looks for a mnemonic; the layer has none to
-        // find, so it beeps and the key goes nowhere, as on Windows.
-        if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !event->text().isEmpty()) {
-            QApplication::beep();
+        case Qt::Key_Escape: command(IDCANCEL, BN_CLICKED, nullptr); return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (control && control->kind == Kind::PushButton)
+                command(control->id, BN_CLICKED, control);
+            else
+                command(default_id_, BN_CLICKED, item(default_id_));
             return true;
-        }
-        return false;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+            if (HWND to = next_tab_item(control,
+                                        event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)))
+                focus(*to);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            if (!control || control->kind == Kind::Edit || control->kind == Kind::ListView) return false;
+            arrow_key(*control, event->key() == Qt::Key_Up || event->key() == Qt::Key_Left);
+            return true;
+        default:
+            // Alt with a character looks for a mnemonic; the layer has none to
+            // find, so it beeps and the key goes nowhere, as on Windows.
+            if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+                !event->text().isEmpty()) {
+                QApplication::beep();
+                return true;
+            }
+            return false;
     }
 }
 
 void set_dialog_shown_hook(std::function<void(HWND dialog)> hook) { shown_hook() = std::move(hook); }
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "win32qt/dialog_units.h"
 #include "win32qt/dialog_template.h"
+#include "win32qt/dialog_units.h"
 #include "win32qt/window.h"
 
 class QEventLoop;
@@ -75,4 +75,4 @@ void notify_parent(HWND__& control, int code);
 // WM_NOTIFY to the control's dialog; fills in header's sender fields.
 void notify_parent(HWND__& control, NMHDR& header);
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -128,7 +128,7 @@ void read_rect(Reader& r, Template& t) {
 
 std::string text_of(const NameOrNumber& t) { return t.number < 0 ? t.text : number_text(t.number); }
 
-} // namespace
+}  // namespace
 
 bool read_resource_file(std::span<const std::uint8_t> bytes, std::vector<ResourceEntry>& entries,
                         std::string& error) {
@@ -160,7 +160,8 @@ bool read_dialog_template(std::span<const std::uint8_t> bytes, DialogTemplate& o
     out = DialogTemplate{};
     Reader r{bytes};
     // Version 1 and the signature 0xFFFF open the extended layout.
-    const bool extended = bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF;
+    const bool extended =
+        bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0xFF && bytes[3] == 0xFF;
     if (extended) r.skip(4);
     read_styles(r, extended, out);
     const int count = r.word();
@@ -192,4 +193,4 @@ bool read_dialog_template(std::span<const std::uint8_t> bytes, DialogTemplate& o
     return true;
 }
 
-} // namespace win32qt
+}  // namespace win32qt

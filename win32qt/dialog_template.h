@@ -33,7 +33,7 @@ bool read_resource_file(std::span<const std::uint8_t> bytes, std::vector<Resourc
                         std::string& error);
 
 struct ControlTemplate {
-    std::string text;        // UTF-8; a number (an icon's) is kept as "#n"
+    std::string text;  // UTF-8; a number (an icon's) is kept as "#n"
     int id = 0;
     std::string class_name;  // "BUTTON", "EDIT", "STATIC", ... for the predefined classes
     std::uint32_t style = 0;
@@ -57,4 +57,4 @@ struct DialogTemplate {
 // are not one.
 bool read_dialog_template(std::span<const std::uint8_t> bytes, DialogTemplate& out, std::string& error);
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -41,4 +41,4 @@ inline PixelRect dialog_units_to_pixels(int x, int y, int cx, int cy, BaseUnits 
 // Font points to pixels at the 96 dots per inch Windows assumes by default.
 inline int points_to_pixels(int points) { return mul_div(points, 96, 72); }
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -52,49 +52,51 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        const Qt::KeyboardModifiers modifiers =
+            event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         const bool shift = modifiers & Qt::ShiftModifier;
         const bool control = modifiers & Qt::ControlModifier;
         const QString text = this->text();
         const int caret = cursorPosition();
         switch (event->key()) {
-        // Up and Down are Left and Right; with a selection the caret moves
-        // on from where it is, rather than to the selection's edge.
-        case Qt::Key_Left:
-        case Qt::Key_Up: move_caret(control ? word_edge_before(text, caret) : caret - 1, shift); return;
-        case Qt::Key_Right:
-        case Qt::Key_Down: move_caret(control ? word_edge_after(text, caret) : caret + 1, shift); return;
-        case Qt::Key_Home: move_caret(0, shift); return;
-        case Qt::Key_End: move_caret(int(text.size()), shift); return;
-        case Qt::Key_Delete:
-            if (control && !shift) {
-                // Ctrl+Delete: the rest of the line goes.
-                edit([this] {
-                    if (!hasSelectedText()) setSelection(cursorPosition(), int(this->text().size()) - cursorPosition());
-                    del();
-                });
-                return;
-            }
-            break;
-        case Qt::Key_Backspace:
-            if (!control) break;
-            return;  // Ctrl+Backspace deletes nothing
-        case Qt::Key_Z:
-            if (control) {
-                undo_toggle();
-                return;
-            }
-            break;
-        case Qt::Key_A:
-            // Select all, the caret at the end, as the edit box of the common
-            // controls the Windows build takes (version 6).
-            if (control && !shift) {
-                setSelection(0, int(text.size()));
-                typing_ = false;
-                return;
-            }
-            break;
-        default: break;
+            // Up and Down are Left and Right; with a selection the caret moves
+            // on from where it is, rather than to the selection's edge.
+            case Qt::Key_Left:
+            case Qt::Key_Up: move_caret(control ? word_edge_before(text, caret) : caret - 1, shift); return;
+            case Qt::Key_Right:
+            case Qt::Key_Down: move_caret(control ? word_edge_after(text, caret) : caret + 1, shift); return;
+            case Qt::Key_Home: move_caret(0, shift); return;
+            case Qt::Key_End: move_caret(int(text.size()), shift); return;
+            case Qt::Key_Delete:
+                if (control && !shift) {
+                    // Ctrl+Delete: the rest of the line goes.
+                    edit([this] {
+                        if (!hasSelectedText())
+                            setSelection(cursorPosition(), int(this->text().size()) - cursorPosition());
+                        del();
+                    });
+                    return;
+                }
+                break;
+            case Qt::Key_Backspace:
+                if (!control) break;
+                return;  // Ctrl+Backspace deletes nothing
+            case Qt::Key_Z:
+                if (control) {
+                    undo_toggle();
+                    return;
+                }
+                break;
+            case Qt::Key_A:
+                // Select all, the caret at the end, as the edit box of the common
+                // controls the Windows build takes (version 6).
+                if (control && !shift) {
+                    setSelection(0, int(text.size()));
+                    typing_ = false;
+                    return;
+                }
+                break;
+            default: break;
         }
         // The clipboard keys are the only other ones with Ctrl: Ctrl+Y and the
         // rest do nothing, as in a Windows edit control.
@@ -134,7 +136,7 @@ private:
         to = std::clamp(to, 0, int(text().size()));
         if (extend) {
             const int caret = cursorPosition();
-            const int anchor = !hasSelectedText()           ? caret
+            const int anchor = !hasSelectedText()          ? caret
                                : selectionStart() == caret ? selectionEnd()
                                                            : selectionStart();
             setSelection(anchor, to - anchor);
@@ -180,13 +182,13 @@ LRESULT set_text(HWND__& w, LPARAM text) {
 
 LRESULT edit_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case wm_settext: return set_text(w, lparam);
-    case wm_gettext: return copy_text(w, line_of(w)->text(), wparam, lparam);
-    default: return default_proc(w, message, wparam, lparam);
+        case wm_settext: return set_text(w, lparam);
+        case wm_gettext: return copy_text(w, line_of(w)->text(), wparam, lparam);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
-} // namespace
+}  // namespace
 
 bool create_edit(HWND__& w, QWidget* parent) {
     w.class_name = "EDIT";
@@ -207,4 +209,4 @@ bool create_edit(HWND__& w, QWidget* parent) {
     return true;
 }
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -40,7 +40,9 @@ public:
     }
     HWND header_window() { return &header_; }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(columns_.size());
     }
@@ -51,7 +53,8 @@ public:
             const Cell& c = cells_[std::size_t(index.row()) * columns_.size() + std::size_t(index.column())];
             return to_qstring(text_.data() + c.offset, c.length);
         }
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignment(index.column()) | Qt::AlignVCenter);
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignment(index.column()) | Qt::AlignVCenter);
         return {};
     }
 
@@ -123,7 +126,8 @@ public:
     }
 
     bool set_item(const LVITEMA& item) {
-        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 || item.iSubItem >= int(columns_.size()))
+        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 ||
+            item.iSubItem >= int(columns_.size()))
             return false;
         if (item.mask & LVIF_PARAM) params_[std::size_t(item.iItem)] = item.lParam;
         if (!(item.mask & LVIF_TEXT)) return true;
@@ -148,7 +152,8 @@ public:
     }
 
     bool get_item(LVITEMA& item) const {
-        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 || item.iSubItem >= int(columns_.size()))
+        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 ||
+            item.iSubItem >= int(columns_.size()))
             return false;
         if (item.mask & LVIF_PARAM) item.lParam = params_[std::size_t(item.iItem)];
         if (item.mask & LVIF_TEXT) copy_text(item.iItem, item);
@@ -171,9 +176,10 @@ public:
                 const std::size_t hi = std::min(lo + 2 * width, order.size());
                 std::size_t a = lo, b = mid, out = lo;
                 while (a < mid && b < hi)
-                    merged[out++] = compare(params[std::size_t(order[b])], params[std::size_t(order[a])], param) < 0
-                                        ? order[b++]
-                                        : order[a++];
+                    merged[out++] =
+                        compare(params[std::size_t(order[b])], params[std::size_t(order[a])], param) < 0
+                            ? order[b++]
+                            : order[a++];
                 while (a < mid) merged[out++] = order[a++];
                 while (b < hi) merged[out++] = order[b++];
             }
@@ -224,7 +230,8 @@ public:
 
     // The user dragged a column edge: later passes keep that width.
     void column_resized(int index, int width) {
-        if (index >= 0 && index < int(columns_.size()) && !changing_) columns_[std::size_t(index)].width = width;
+        if (index >= 0 && index < int(columns_.size()) && !changing_)
+            columns_[std::size_t(index)].width = width;
     }
 
 private:
@@ -241,9 +248,9 @@ private:
 
     Qt::Alignment alignment(int column) const {
         switch (columns_[std::size_t(column)].format & lvcfmt_justifymask) {
-        case 1: return Qt::AlignRight;
-        case 2: return Qt::AlignHCenter;
-        default: return Qt::AlignLeft;
+            case 1: return Qt::AlignRight;
+            case 2: return Qt::AlignHCenter;
+            default: return Qt::AlignLeft;
         }
     }
 
@@ -256,7 +263,8 @@ private:
         std::vector<int> new_row_of(order.size());
         for (std::size_t r = 0; r < order.size(); ++r) {
             const std::size_t from = std::size_t(order[r]);
-            std::copy_n(cells_.begin() + std::ptrdiff_t(from * stride), stride, cells.begin() + std::ptrdiff_t(r * stride));
+            std::copy_n(cells_.begin() + std::ptrdiff_t(from * stride), stride,
+                        cells.begin() + std::ptrdiff_t(r * stride));
             params[r] = params_[from];
             new_row_of[from] = int(r);
         }
@@ -271,7 +279,8 @@ private:
         params_ = std::move(params);
         const QModelIndexList before = persistentIndexList();
         QModelIndexList after;
-        for (const QModelIndex& i : before) after.push_back(index(new_row_of[std::size_t(i.row())], i.column()));
+        for (const QModelIndex& i : before)
+            after.push_back(index(new_row_of[std::size_t(i.row())], i.column()));
         changePersistentIndexList(before, after);
         emit layoutChanged();
     }
@@ -300,7 +309,7 @@ private:
     }
 
     std::vector<Column> columns_;
-    std::vector<Cell> cells_;  // rows_ * columns_.size()
+    std::vector<Cell> cells_;     // rows_ * columns_.size()
     std::vector<LPARAM> params_;  // one per row
     std::string text_;
     int rows_ = 0;
@@ -309,10 +318,11 @@ private:
     std::uint64_t generation_ = 0;  // counts changes, so a sort sees one made by its comparison
 };
 
-ListModel& model_of(QWidget* view) { return *static_cast<ListModel*>(static_cast<QTableView*>(view)->model()); }
+ListModel& model_of(QWidget* view) {
+    return *static_cast<ListModel*>(static_cast<QTableView*>(view)->model());
+}
 
 ListModel& model_of(const HWND__& w) { return model_of(w.widget); }
-
 
 // Item and column fields the list does not keep are reported.
 void check_item(const HWND__& w, const LVITEMA& item) {
@@ -366,16 +376,16 @@ LRESULT header_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     ListModel& model = model_of(w.widget->parentWidget());
     auto* item = reinterpret_cast<HDITEMA*>(lparam);
     switch (message) {
-    case HDM_GETITEMA: {
-        const int format = model.header_format(int(wparam));
-        if (!item || format < 0) return FALSE;
-        if (item->mask & HDI_FORMAT) item->fmt = format;
-        return TRUE;
-    }
-    case HDM_SETITEMA:
-        if (!item || model.header_format(int(wparam)) < 0) return FALSE;
-        return !(item->mask & HDI_FORMAT) || model.set_header_format(int(wparam), item->fmt);
-    default: return default_proc(w, message, wparam, lparam);
+        case HDM_GETITEMA: {
+            const int format = model.header_format(int(wparam));
+            if (!item || format < 0) return FALSE;
+            if (item->mask & HDI_FORMAT) item->fmt = format;
+            return TRUE;
+        }
+        case HDM_SETITEMA:
+            if (!item || model.header_format(int(wparam)) < 0) return FALSE;
+            return !(item->mask & HDI_FORMAT) || model.set_header_format(int(wparam), item->fmt);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
@@ -400,7 +410,8 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Space) {
+        if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+            key == Qt::Key_Space) {
             NMLVKEYDOWN down = {};
             down.hdr.code = LVN_KEYDOWN;
             down.wVKey = WORD(key);
@@ -425,51 +436,54 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const int rows = model()->rowCount();
         switch (action) {
-        case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
-        case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
-        case MoveLeft:
-        case MoveRight:
-            horizontalScrollBar()->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
-                                                                    : QAbstractSlider::SliderSingleStepAdd);
-            return currentIndex();
-        default: {
-            const QModelIndex to = QTableView::moveCursor(action, modifiers);
-            return to.isValid() ? to.siblingAtColumn(0) : to;
-        }
+            case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
+            case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
+            case MoveLeft:
+            case MoveRight:
+                horizontalScrollBar()->triggerAction(action == MoveLeft
+                                                         ? QAbstractSlider::SliderSingleStepSub
+                                                         : QAbstractSlider::SliderSingleStepAdd);
+                return currentIndex();
+            default: {
+                const QModelIndex to = QTableView::moveCursor(action, modifiers);
+                return to.isValid() ? to.siblingAtColumn(0) : to;
+            }
         }
     }
 
 public:
     void keyboardSearch(const QString& search) override {
         if (currentIndex().isValid())
-            selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0), QItemSelectionModel::NoUpdate);
+            selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0),
+                                              QItemSelectionModel::NoUpdate);
         QTableView::keyboardSearch(search);
     }
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case LVM_INSERTCOLUMNA: return insert_column(w, wparam, lparam);
-    case LVM_DELETEALLITEMS: return delete_all_items(w);
-    case LVM_INSERTITEMA: return insert_item(w, lparam);
-    case LVM_SETITEMA: return set_item(w, lparam);
-    case LVM_GETITEMA: return get_item(w, lparam);
-    case LVM_GETITEMTEXTA: return get_item_text(w, wparam, lparam);
-    case LVM_GETITEMCOUNT: return model_of(w).rowCount();
-    case LVM_GETNEXTITEM: return next_selected(w, wparam, lparam);
-    case LVM_SORTITEMS: return sort_items(w, wparam, lparam);
-    case LVM_GETHEADER: return reinterpret_cast<LRESULT>(model_of(w).header_window());
-    case LVM_SETITEMCOUNT: return set_item_count(w, wparam);
-    default: return default_proc(w, message, wparam, lparam);
+        case LVM_INSERTCOLUMNA: return insert_column(w, wparam, lparam);
+        case LVM_DELETEALLITEMS: return delete_all_items(w);
+        case LVM_INSERTITEMA: return insert_item(w, lparam);
+        case LVM_SETITEMA: return set_item(w, lparam);
+        case LVM_GETITEMA: return get_item(w, lparam);
+        case LVM_GETITEMTEXTA: return get_item_text(w, wparam, lparam);
+        case LVM_GETITEMCOUNT: return model_of(w).rowCount();
+        case LVM_GETNEXTITEM: return next_selected(w, wparam, lparam);
+        case LVM_SORTITEMS: return sort_items(w, wparam, lparam);
+        case LVM_GETHEADER: return reinterpret_cast<LRESULT>(model_of(w).header_window());
+        case LVM_SETITEMCOUNT: return set_item_count(w, wparam);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
-} // namespace
+}  // namespace
 
 bool create_list_view(HWND__& w, QWidget* parent) {
     w.class_name = "SysListView32";
     // Every list shows as a report.
-    if ((w.style & lvs_typemask) != lvs_report) unsupported(w, "list view type %u", unsigned(w.style & lvs_typemask));
+    if ((w.style & lvs_typemask) != lvs_report)
+        unsupported(w, "list view type %u", unsigned(w.style & lvs_typemask));
     check_style(w, control_styles | ws_border | lvs_typemask | lvs_singlesel | lvs_nocolumnheader);
     auto* view = new ListView(parent);
     auto* model = new ListModel(view);
@@ -482,7 +496,7 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode((w.style & lvs_singlesel) ? QAbstractItemView::SingleSelection
-                                                      : QAbstractItemView::ExtendedSelection);
+                                                     : QAbstractItemView::ExtendedSelection);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->verticalHeader()->hide();
     view->verticalHeader()->setMinimumSectionSize(1);
@@ -520,4 +534,4 @@ bool create_list_view(HWND__& w, QWidget* parent) {
 
 void publish_list(HWND__& list_view) { model_of(list_view).publish(); }
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -23,7 +23,7 @@ bool names(const NameOrNumber& name, LPCSTR resource) {
            QString::fromUtf8(name.text).compare(QString::fromLatin1(resource), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool register_resources(const unsigned char* res, std::size_t size) {
     resource_files().push_back({res, size});
@@ -48,4 +48,4 @@ bool find_dialog_template(LPCSTR resource, DialogTemplate& out) {
     return false;
 }
 
-} // namespace win32qt
+}  // namespace win32qt

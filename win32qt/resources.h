@@ -12,4 +12,4 @@ namespace win32qt {
 // when the program has none or it cannot be read (said on stderr).
 bool find_dialog_template(LPCSTR resource, DialogTemplate& out);
 
-} // namespace win32qt
+}  // namespace win32qt

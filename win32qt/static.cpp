@@ -31,21 +31,25 @@ LRESULT set_text(HWND__& w, LPARAM text) {
 
 LRESULT static_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case wm_settext: return set_text(w, lparam);
-    default: return default_proc(w, message, wparam, lparam);
+        case wm_settext: return set_text(w, lparam);
+        default: return default_proc(w, message, wparam, lparam);
     }
 }
 
-} // namespace
+}  // namespace
 
 bool create_static(HWND__& w, QWidget* parent) {
     w.class_name = "STATIC";
     const std::uint32_t type = w.style & ss_typemask;
-    if (type > 2 && type != ss_simple && type != ss_leftnowordwrap) unsupported(w, "static type 0x%x", unsigned(type));
+    if (type > 2 && type != ss_simple && type != ss_leftnowordwrap)
+        unsupported(w, "static type 0x%x", unsigned(type));
     check_style(w, control_styles | ss_typemask | ss_noprefix);
     auto* label = new QLabel(parent);
     const std::uint32_t align = w.style & ss_alignmask;
-    label->setAlignment((align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAlignment((align == 1   ? Qt::AlignHCenter
+                         : align == 2 ? Qt::AlignRight
+                                      : Qt::AlignLeft) |
+                        Qt::AlignTop);
     label->setWordWrap(align != 3 && (w.style & 0xC) != 0xC);
     label->setTextFormat(Qt::PlainText);
     w.kind = Kind::Static;
@@ -54,4 +58,4 @@ bool create_static(HWND__& w, QWidget* parent) {
     return true;
 }
 
-} // namespace win32qt
+}  // namespace win32qt

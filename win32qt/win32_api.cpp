@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <unordered_set>
 
 #include "win32qt/dialog_manager.h"
@@ -39,7 +39,7 @@ void start_up_messages(QtMsgType type, const QMessageLogContext&, const QString&
 
 char module_tag;
 
-} // namespace
+}  // namespace
 
 void add_window(const HWND__* window) { live_windows().insert(window); }
 void remove_window(const HWND__* window) { live_windows().erase(window); }
@@ -70,7 +70,7 @@ BaseUnits dialog_base_units(HWND dialog) {
     return w && w->kind == Kind::Dialog ? w->dialog->base_units() : BaseUnits{0, 0};
 }
 
-} // namespace win32qt
+}  // namespace win32qt
 
 using win32qt::checked;
 using win32qt::Kind;

@@ -34,6 +34,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, whose types it uses: a block of its own keeps the order.
 #include <commctrl.h>
 #else
 
@@ -58,7 +59,9 @@ using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<UINT_PTR>(static_cast<WORD>(i))))
 #define LOWORD(l) (static_cast<WORD>(static_cast<UINT_PTR>(l) & 0xFFFF))
 #define HIWORD(l) (static_cast<WORD>((static_cast<UINT_PTR>(l) >> 16) & 0xFFFF))
-#define MAKEWPARAM(lo, hi) (static_cast<WPARAM>(static_cast<DWORD>(static_cast<WORD>(lo) | static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
+#define MAKEWPARAM(lo, hi) \
+    (static_cast<WPARAM>(  \
+        static_cast<DWORD>(static_cast<WORD>(lo) | static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
 
 #define WM_SETREDRAW 0x000B
 #define WM_NOTIFY 0x004E

@@ -19,7 +19,7 @@ std::function<void(const char*)>& unsupported_hook() {
     return hook;
 }
 
-} // namespace
+}  // namespace
 
 void unsupported(const HWND__& window, const char* format, ...) {
     char what[200];
@@ -38,10 +38,13 @@ void unsupported(const HWND__& window, const char* format, ...) {
 #endif
 }
 
-void set_unsupported_hook(std::function<void(const char* report)> hook) { unsupported_hook() = std::move(hook); }
+void set_unsupported_hook(std::function<void(const char* report)> hook) {
+    unsupported_hook() = std::move(hook);
+}
 
 void check_style(const HWND__& window, std::uint32_t honoured) {
-    if (const std::uint32_t rest = window.style & ~honoured) unsupported(window, "style 0x%08x", unsigned(rest));
+    if (const std::uint32_t rest = window.style & ~honoured)
+        unsupported(window, "style 0x%08x", unsigned(rest));
 }
 
 QString to_qstring(const char* bytes, qsizetype length) {
@@ -49,7 +52,9 @@ QString to_qstring(const char* bytes, qsizetype length) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-QString to_qstring(const char* bytes) { return bytes ? to_qstring(bytes, qsizetype(std::strlen(bytes))) : QString(); }
+QString to_qstring(const char* bytes) {
+    return bytes ? to_qstring(bytes, qsizetype(std::strlen(bytes))) : QString();
+}
 
 const QString& store_text(HWND__& window, LPARAM text) {
     const auto* bytes = reinterpret_cast<const char*>(text);
@@ -70,16 +75,14 @@ LRESULT copy_text(const HWND__& window, const QString& shown, WPARAM room, LPARA
 
 LRESULT default_proc(HWND__& window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case wm_settext: store_text(window, lparam); return TRUE;
-    case wm_gettext: return copy_text(window, window.set_text, wparam, lparam);
-    case WM_SETREDRAW:
-        // Qt repaints once when updates come back on, as an invalidation would.
-        if (window.widget) window.widget->setUpdatesEnabled(wparam != 0);
-        return 0;
-    default:
-        unsupported(window, "message 0x%04x", message);
-        return 0;
+        case wm_settext: store_text(window, lparam); return TRUE;
+        case wm_gettext: return copy_text(window, window.set_text, wparam, lparam);
+        case WM_SETREDRAW:
+            // Qt repaints once when updates come back on, as an invalidation would.
+            if (window.widget) window.widget->setUpdatesEnabled(wparam != 0);
+            return 0;
+        default: unsupported(window, "message 0x%04x", message); return 0;
     }
 }
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -34,7 +34,7 @@ constexpr UINT wm_gettext = 0x000D;  // wparam: room, lparam: the buffer
 
 enum class Kind { Dialog, Static, Edit, PushButton, CheckBox, RadioButton, GroupBox, ListView, Other };
 
-} // namespace win32qt
+}  // namespace win32qt
 
 // A window handle: the dialog or one of its controls.
 struct HWND__ {
@@ -107,4 +107,4 @@ bool create_list_view(HWND__& window, QWidget* parent);
 // Shows the list's changes since the last call, all at once.
 void publish_list(HWND__& list_view);
 
-} // namespace win32qt
+}  // namespace win32qt

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModel>
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -69,7 +69,8 @@ protected:
         auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(watched) : nullptr;
         // Queued, as the Show comes before the box's loop runs; dropped if the box goes first.
         if (box)
-            QMetaObject::invokeMethod(box, [on_shown = on_shown_, box] { on_shown(box); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box, [on_shown = on_shown_, box] { on_shown(box); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -85,7 +86,9 @@ inline void key(HWND dialog, int id, Qt::Key k, Qt::KeyboardModifiers modifiers 
     QTest::keyClick(item_widget(dialog, id), k, modifiers);
 }
 
-inline bool checked(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+inline bool checked(HWND dialog, int id) {
+    return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
 
 // The id of the control that has the focus in the dialog, 0 for none.
 inline int focused_id(HWND dialog, const std::vector<int>& ids) {

@@ -45,7 +45,7 @@ void put_record(Bytes& out, const RecordPlan& r) {
     if (r.end_marker) put_i32(out, 0);
 }
 
-} // namespace
+}  // namespace
 
 Bytes rec_bytes(const std::vector<RecordPlan>& records) {
     Bytes out;

@@ -29,8 +29,7 @@ Bytes rec_bytes(const std::vector<RecordPlan>& records);
 Bytes single_player(RecordPlan record);
 Bytes two_player(RecordPlan first, RecordPlan second);
 
-RecEvent event(double time, std::int16_t kind = 0, std::int16_t extra_lo = 0,
-               std::int16_t extra_hi = 0);
+RecEvent event(double time, std::int16_t kind = 0, std::int16_t extra_lo = 0, std::int16_t extra_hi = 0);
 
 // A run of events as play makes them, finishing at finish_time when finished;
 // otherwise its last event has a kind that is no finish.

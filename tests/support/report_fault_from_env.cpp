@@ -18,4 +18,4 @@ const bool installed = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace

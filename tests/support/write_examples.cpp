@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     write_file(dir + "/first_try.rec", single_player(play("QWQUU001.LEV", 420, 12, 12.0, true)));
-    write_file(dir + "/duo_warmup.rec",
-               two_player(play("QWQUU007.LEV", 610, 20, 26.208, true), play("QWQUU007.LEV", 610, 9, 21.5, true)));
+    write_file(dir + "/duo_warmup.rec", two_player(play("QWQUU007.LEV", 610, 20, 26.208, true),
+                                                   play("QWQUU007.LEV", 610, 9, 21.5, true)));
     write_file(dir + "/forest.rec", single_player(play("Forest.lev", 880, 31, 30.0, true)));
     write_file(dir + "/last_level.rec", single_player(play("QWQUU055.LEV", 350, 17, 14.1, false)));
     write_file(dir + "/duel.rec",
