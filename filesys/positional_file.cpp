@@ -68,34 +68,6 @@ void PositionalFile::close() {
 
 bool PositionalFile::is_open() const { return handle_ != nullptr; }
 
-bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) {
-    if (!handle_) return false;
-    if (offset < 0) {
-        error_ = {ERROR_NEGATIVE_SEEK};
-        return false;
-    }
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (n > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-        DWORD got = 0;
-        if (!ReadFile(static_cast<HANDLE>(handle_), out, static_cast<DWORD>(piece(n)), &got, &at)) {
-            const DWORD e = GetLastError();
-            error_ = {e == ERROR_HANDLE_EOF ? 0u : static_cast<std::uint32_t>(e)};
-            return false;
-        }
-        if (got == 0) {
-            error_ = {};
-            return false;
-        }
-        out += got;
-        offset += got;
-        n -= got;
-    }
-    return true;
-}
-
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
     if (!handle_) return -1;
     if (offset < 0) {
@@ -157,28 +129,6 @@ void PositionalFile::close() {
 }
 
 bool PositionalFile::is_open() const { return fd_ >= 0; }
-
-bool PositionalFile::read_at(std::int64_t offset, void* buffer, std::size_t n) {
-    if (fd_ < 0) return false;
-    if (offset < 0) {
-        error_ = {EINVAL};
-        return false;
-    }
-    auto* out = static_cast<unsigned char*>(buffer);
-    while (n > 0) {
-        // pread fails on FIFOs, sockets and directories, which leaves them out.
-        ssize_t got = ::pread(fd_, out, piece(n), static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error_ = {got < 0 ? static_cast<std::uint32_t>(errno) : 0};
-            return false;
-        }
-        out += got;
-        offset += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
     if (fd_ < 0) return -1;

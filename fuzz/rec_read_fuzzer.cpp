@@ -26,9 +26,6 @@ int memory_file() {
 class MemorySource final : public RecSource {
 public:
     MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
-        return read_some_at(offset, buffer, n) == static_cast<std::int64_t>(n);
-    }
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         if (offset < 0) return -1;
         if (static_cast<std::uint64_t>(offset) >= size_) return 0;

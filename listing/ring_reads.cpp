@@ -45,12 +45,6 @@ public:
     Read& wanted() { return reads_[count_]; }
     void arrived() { ++count_; }
 
-    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
-        const Read* r = take(offset, n);
-        if (!r || r->got != static_cast<std::int64_t>(n)) return false;
-        if (n > 0) std::memcpy(buffer, r->bytes.data(), n);
-        return true;
-    }
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         const Read* r = take(offset, n);
         if (!r) return -1;

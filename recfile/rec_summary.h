@@ -27,8 +27,6 @@ constexpr int s_m_text_capacity = 1;
 // Where the reader's bytes come from, read at explicit offsets.
 class RecSource {
 public:
-    // True when all n bytes at offset were read.
-    virtual bool read_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
     // One read of up to n bytes at offset: fewer only where the file ends.
     // The number read, or -1 on failure.
     virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
@@ -44,9 +42,6 @@ public:
     bool is_open() const { return file_.is_open(); }
     // Why the open or the last read failed.
     SystemError error() const { return file_.error(); }
-    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
-        return file_.read_at(offset, buffer, n);
-    }
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return file_.read_some_at(offset, buffer, n);
     }

@@ -374,9 +374,6 @@ public:
     explicit LoggedSource(Bytes bytes, int fail_read = -1)
         : bytes_(std::move(bytes)), fail_read_(fail_read) {}
 
-    bool read_at(std::int64_t offset, void* buffer, std::size_t n) override {
-        return read_some_at(offset, buffer, n) == static_cast<std::int64_t>(n);
-    }
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         reads.push_back({offset, n});
         if (static_cast<int>(reads.size()) - 1 == fail_read_ || offset < 0) return -1;
