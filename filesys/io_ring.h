@@ -53,6 +53,8 @@ public:
 
     // Whether a file the ring opened is a regular file.
     static bool is_regular(int file);
+    // The size of a file the ring opened, as the system has it now, or -1.
+    static std::int64_t size_now(int file);
     // Closes a file the ring opened, at once.
     static void close_now(int file);
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #endif
@@ -67,6 +68,11 @@ void PositionalFile::close() {
 }
 
 bool PositionalFile::is_open() const { return handle_ != nullptr; }
+
+std::int64_t PositionalFile::size_now() const {
+    LARGE_INTEGER size;
+    return handle_ && GetFileSizeEx(static_cast<HANDLE>(handle_), &size) ? size.QuadPart : -1;
+}
 
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
     if (!handle_) return -1;
@@ -129,6 +135,11 @@ void PositionalFile::close() {
 }
 
 bool PositionalFile::is_open() const { return fd_ >= 0; }
+
+std::int64_t PositionalFile::size_now() const {
+    struct stat status;
+    return fd_ >= 0 && ::fstat(fd_, &status) == 0 ? status.st_size : -1;
+}
 
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
     if (fd_ < 0) return -1;

@@ -31,6 +31,9 @@ public:
     // The number read, or -1 on failure.
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n);
 
+    // The file's size as the system has it now, or -1.
+    std::int64_t size_now() const;
+
     // Why the last open or read failed; 0 after one that ended at the file's end.
     SystemError error() const { return error_; }
 

@@ -32,7 +32,10 @@ public:
         next_ = 0;
         missing_ = false;
     }
+    // The open file the reads come from, asked for its size after them.
+    void attach(int file) { file_ = file; }
     void clear() {
+        file_ = -1;
         for (std::size_t i = 0; i < reads_.size(); ++i) {
             std::vector<unsigned char>& bytes = reads_[i].bytes;
             if (i >= kept_reads || bytes.capacity() > kept_buffer) bytes = std::vector<unsigned char>();
@@ -51,6 +54,7 @@ public:
         if (r->got > 0) std::memcpy(buffer, r->bytes.data(), static_cast<std::size_t>(r->got));
         return r->got;
     }
+    std::int64_t size_now() override { return IoRing::size_now(file_); }
 
 private:
     const Read* take(std::int64_t offset, std::size_t n) {
@@ -75,6 +79,7 @@ private:
     std::size_t count_ = 0;  // reads done
     std::size_t next_ = 0;   // the next to hand to the reader
     bool missing_ = false;
+    int file_ = -1;
 };
 
 enum class Stage { free, opening, reading };
@@ -163,6 +168,7 @@ struct RingReads {
             if (would_wait(c.result)) return read_here_and_finish(lane_index);
             if (c.result < 0) return finish(lane_index, true);
             lane.fd = static_cast<int>(c.result);
+            lane.replay.attach(lane.fd);
             // Only regular files go through the ring: there a FIFO's read
             // would take its data or wait for a writer, where a positional
             // read fails at once. Others are read as one at a time would.

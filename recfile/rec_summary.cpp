@@ -73,6 +73,7 @@ void read_text(const RecRead& result, char* text) {
         case RecFault::cannot_open: std::snprintf(text, room, "could not be opened%s", reason); return;
         case RecFault::cannot_read: std::snprintf(text, room, "could not be read%s", reason); return;
         case RecFault::truncated: std::snprintf(text, room, "cut short"); return;
+        case RecFault::changed: std::snprintf(text, room, "cut short while it was read"); return;
         case RecFault::not_rec: break;
     }
     const long value = result.value;
@@ -121,6 +122,10 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     // decides the player count, as the game reads it.
     if (result && multi == 1) result = read_record(in, events[1], multi, level_text, s_m_text);
     if (!result) return result;
+    // A file truncated in place during a read can hand over zeros where its
+    // old bytes were, without a short read to show it; its size now tells.
+    const std::int64_t size = file.size_now();
+    if (size >= 0 && size < in.offset()) return {RecFault::changed, NotRec::version, 0, {}};
 
     player_count = multi + 1;
     const std::span<const RecEvent> player2 = player_count == 2 ? events[1] : std::span<const RecEvent>();

@@ -30,6 +30,8 @@ public:
     // One read of up to n bytes at offset: fewer only where the file ends.
     // The number read, or -1 on failure.
     virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
+    // The size the file has now, or -1 where the source cannot tell.
+    virtual std::int64_t size_now() { return -1; }
 
 protected:
     ~RecSource() = default;
@@ -45,6 +47,7 @@ public:
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return file_.read_some_at(offset, buffer, n);
     }
+    std::int64_t size_now() override { return file_.size_now(); }
 
 private:
     PositionalFile file_;
@@ -56,6 +59,7 @@ enum class RecFault {
     cannot_read,  // a directory, a FIFO, a failing disk; the system's reason where the source has one
     not_rec,      // a field no rec file has: see NotRec
     truncated,    // the file ends before what it declares
+    changed,      // cut shorter while it was read: what was read is no one version
 };
 
 // The field that makes a file no rec file.

@@ -494,12 +494,15 @@ TEST_P(ChangedDuringThePass, FilesChurnedThroughManyPasses) {
             replace_by_rename(path, next);
         }
     });
-    for (int pass = 0; pass < 30; ++pass) {
+    int mixed = 0;
+    for (int pass = 0; pass < 30 && mixed == 0; ++pass) {
         ChangingSink sink(nullptr);
         TextReport report;
         run_listing_pass(ListOptions{}, sink, report, GetParam());
-        for (const RecordedRow& row : sink.rows)
-            ASSERT_TRUE(is_whole_version(row)) << row.rec_file << ": " << row.lev_file << " " << row.time;
+        for (const RecordedRow& row : sink.rows) {
+            EXPECT_TRUE(is_whole_version(row)) << row.rec_file << ": " << row.lev_file << " " << row.time;
+            mixed += is_whole_version(row) ? 0 : 1;
+        }
     }
     stop = true;
     churn.join();

@@ -383,7 +383,10 @@ public:
         return static_cast<std::int64_t>(got);
     }
 
+    std::int64_t size_now() override { return size_now_; }
+
     std::vector<Read> reads;
+    std::int64_t size_now_ = -1;  // what the source says of its size after the reads
 
 private:
     Bytes bytes_;
@@ -425,6 +428,32 @@ TEST(RecSummaryRead, ReadsTheHeaderThenOneReadPerRecordTail) {
     LoggedSource source(single_player(long_run));
     ASSERT_TRUE(read_source(source));
     EXPECT_EQ(source.reads.size(), 3u);
+}
+
+// A file truncated in place while it is read can hand over zeros for the
+// bytes it lost: one that is shorter after the reads than what they gave is
+// left out, whatever its bytes said.
+TEST(RecSummaryRead, AFileCutShorterWhileReadIsLeftOut) {
+    const Bytes bytes = two_player(finishing_at(20, "Other.lev"), finishing_at(21, "Other.lev"));
+    const auto whole = static_cast<std::int64_t>(bytes.size());
+    struct Case {
+        std::int64_t size_after;
+        RecFault fault;
+    } cases[] = {
+        {-1, RecFault::none},  // the source cannot tell
+        {whole, RecFault::none},
+        {whole + 100, RecFault::none},  // grown since: what was read was whole
+        {whole - 1, RecFault::changed},
+        {0, RecFault::changed},
+    };
+    for (const Case& c : cases) {
+        LoggedSource source(bytes);
+        source.size_now_ = c.size_after;
+        EXPECT_EQ(read_source(source).fault, c.fault) << c.size_after;
+    }
+    char text[read_text_capacity + 1];
+    read_text(RecRead{RecFault::changed, NotRec::version, 0, {}}, text);
+    EXPECT_STREQ(text, "cut short while it was read");
 }
 
 // The ring replays a file's reads by offset and size, and hands the reader
