@@ -8,8 +8,8 @@ set(CLOCKR_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(CLOCKR_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(CLOCKR_CONTACT "the Korvo clockr developers <korvo-clockr@example.org>")
 
-# What korvo-clockr-cli --version prints, and what its test expects.
-foreach(target korvo-clockr-cli korvo-clockr-cli-faults clockr_tests)
+# What the programs' --version prints, and what their tests expect.
+foreach(target korvo-clockr-cli korvo-clockr-cli-faults clockr_tests korvo-clockr clockr_dialog_tests)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE CLOCKR_VERSION="${PROJECT_VERSION}")
   endif()
