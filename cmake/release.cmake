@@ -102,6 +102,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CLOCKR_PACKAGING}/korvo-clockr.desktop
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  # What software centres show; named by its component id, as AppStream asks.
+  set(metainfo ${CLOCKR_PACKAGING_OUT}/org.example.korvo_clockr.metainfo.xml)
+  configure_file(${CLOCKR_PACKAGING}/korvo-clockr.metainfo.xml.in ${metainfo} @ONLY)
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
   install(FILES ${CLOCKR_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
   foreach(size IN LISTS CLOCKR_ICON_SIZES)
     install(FILES ${CLOCKR_PACKAGING_OUT}/icons/${size}x${size}/korvo-clockr.png
@@ -129,6 +133,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The command line's completion needs bash's completion framework to load it.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Players of a level-based game keep recordings of their runs as rec files.
 Korvo clockr lists the rec files a path pattern matches and shows for each
