@@ -42,7 +42,7 @@ std::string help_text() {
            "  --version   print the version and exit\n"
            "\n"
            "The dialog needs a display; korvo-clockr-cli lists the same rec files without one.\n"
-           "Exit status: 0, or 2 on a usage error or a FOLDER that cannot be opened.\n";
+           "Exit status: 0; 1 without a display; 2 on a usage error or a FOLDER that cannot be opened.\n";
 }
 
 std::string version_text(const char* version) { return std::string("korvo-clockr ") + version + "\n"; }
