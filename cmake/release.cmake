@@ -8,8 +8,8 @@ set(CLOCKR_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(CLOCKR_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(CLOCKR_CONTACT "the Korvo clockr developers <korvo-clockr@example.org>")
 
-# What korvo-clockr-cli --version prints, and what its test expects.
-foreach(target korvo-clockr-cli korvo-clockr-cli-faults clockr_tests)
+# What the programs' --version prints, and what their tests expect.
+foreach(target korvo-clockr-cli korvo-clockr-cli-faults clockr_tests korvo-clockr clockr_dialog_tests)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE CLOCKR_VERSION="${PROJECT_VERSION}")
   endif()
@@ -102,6 +102,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CLOCKR_PACKAGING}/korvo-clockr.desktop
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  # What software centres show; named by its component id, as AppStream asks.
+  set(metainfo ${CLOCKR_PACKAGING_OUT}/org.example.korvo_clockr.metainfo.xml)
+  configure_file(${CLOCKR_PACKAGING}/korvo-clockr.metainfo.xml.in ${metainfo} @ONLY)
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
   install(FILES ${CLOCKR_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
   foreach(size IN LISTS CLOCKR_ICON_SIZES)
     install(FILES ${CLOCKR_PACKAGING_OUT}/icons/${size}x${size}/korvo-clockr.png
@@ -129,6 +133,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The command line's completion needs bash's completion framework to load it.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[
 Players of a level-based game keep recordings of their runs as rec files.
 Korvo clockr lists the rec files a path pattern matches and shows for each

@@ -126,27 +126,25 @@ void put_on_clipboard(HWND hdlg, const std::string& text) {
     CloseClipboard();
 }
 
-// Ctrl+C: the selected rows, in list order, as their stat.txt lines.
+// Ctrl+C: the selected rows, in list order, one a line, their texts
+// separated by tabs, so that they paste as columns into a spreadsheet and
+// stay apart in a text editor however long a name is.
 void copy_selected_rows(HWND hdlg) {
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     std::string text;
     int index = -1;
     while ((index = static_cast<int>(
                 SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
-        ListRow row;
-        char* const texts[column_count] = {row.rec_file, row.lev_file, row.s_m, row.time};
-        const int rooms[column_count] = {sizeof row.rec_file, sizeof row.lev_file, sizeof row.s_m,
-                                         sizeof row.time};
         for (int column = 0; column < column_count; ++column) {
+            char cell[path_capacity + 1] = "";
             LVITEMA item = {};
             item.iSubItem = column;
-            item.pszText = texts[column];
-            item.cchTextMax = rooms[column];
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
             SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+            if (column > 0) text += '\t';
+            text += cell;
         }
-        char line[report_line_capacity + 1];
-        format_report_line(line, row);
-        text += line;
         text += "\r\n";  // CF_TEXT's line end
     }
     if (!text.empty()) put_on_clipboard(hdlg, text);

@@ -246,7 +246,7 @@ TEST_F(MainDialog, TheSortHoldsForLaterPassesAndStatTxtKeepsThePassOrder) {
               "last_level.recinternal 55   s   not finished\r\n");
 }
 
-TEST_F(MainDialog, CtrlCCopiesTheSelectedRowsAsTheirStatTxtLines) {
+TEST_F(MainDialog, CtrlCCopiesTheSelectedRowsAsTabSeparatedColumns) {
     open([&](HWND dialog) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText("before");
@@ -265,8 +265,47 @@ TEST_F(MainDialog, CtrlCCopiesTheSelectedRowsAsTheirStatTxtLines) {
         key(dialog, IDC_LIST, Qt::Key_C, Qt::ControlModifier);
         // In list order, which is the sort's.
         EXPECT_EQ(clipboard->text().toStdString(),
-                  "first_try.rec internal 1    s   0:27.47\n"
-                  "duel.rec      Duel.lev      m   not finished\n");
+                  "first_try.rec\tinternal 1\ts\t0:27.47\n"
+                  "duel.rec\tDuel.lev\tm\tnot finished\n");
+
+        // A name of 14 characters or more stays apart from the next column.
+        view->selectionModel()->clearSelection();
+        for (int row : {1, 2})
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        key(dialog, IDC_LIST, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text().toStdString(),
+                  "duo_warmup.rec\tinternal 7\tm\t1:00.00\n"
+                  "forest.rec\tForest.lev\ts\t1:08.68\n");
+    });
+}
+
+TEST_F(MainDialog, CtrlCCopiesEachNameAsTheListShowsIt) {
+    // One name that is UTF-8 and one that is not: each reads as in its row.
+    write_file((dir_.path() / "rec" / "zz_caf\xc3\xa9.rec").string(),
+               single_player(play("Caf\xe9.lev", 10, 3, 5.0)));
+    write_file((dir_.path() / "rec" / "zz_\xe9t\xe9.rec").string(), single_player(play("Nu\xc3\xa9"
+                                                                                       "e.lev",
+                                                                                       10, 3, 5.0)));
+    open([&](HWND dialog) {
+        auto* view = static_cast<QTableView*>(item_widget(dialog, IDC_LIST));
+        view->setFocus();
+        const Rows shown = rows(dialog);
+        std::string expected;
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            if (shown[row][0].rfind("zz_", 0) != 0) continue;
+            view->selectionModel()->select(view->model()->index(int(row), 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            expected +=
+                shown[row][0] + "\t" + shown[row][1] + "\t" + shown[row][2] + "\t" + shown[row][3] + "\n";
+        }
+        key(dialog, IDC_LIST, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), expected);
+        EXPECT_NE(expected.find("zz_caf\xc3\xa9.rec\tCaf\xc3\xa9.lev\ts\t"), std::string::npos) << expected;
+        EXPECT_NE(expected.find("zz_\xc3\xa9t\xc3\xa9.rec\tNu\xc3\xa9"
+                                "e.lev\ts\t"),
+                  std::string::npos)
+            << expected;
     });
 }
 

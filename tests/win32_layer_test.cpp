@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 
 #include "support/dialog_driver.h"
@@ -686,4 +688,31 @@ TEST_F(Layer, ListKeysMoveByRowsHomeAndEndGoToTheEndsAndNothingIsCopied) {
         key(dialog, list, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), QString("before"));
     });
+}
+
+TEST(LayerClipboard, CfTextLosesItsCrBeforeLfAndEachPieceReadsAsTheListShowsIt) {
+    ASSERT_TRUE(OpenClipboard(nullptr));  // starts Qt when no test has yet
+    ASSERT_TRUE(CloseClipboard());
+    const struct {
+        const char* bytes;
+        const char* text;  // UTF-8
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\rb\r", "a\rb\r"},  // a CR without LF stays
+        {"caf\xc3\xa9\t\xe9t\xe9\r\nNo\xebl\tx", "caf\xc3\xa9\t\xc3\xa9t\xc3\xa9\nNo\xc3\xabl\tx"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::size_t size = std::strlen(c.bytes) + 1;
+        const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+        ASSERT_NE(memory, nullptr);
+        std::memcpy(GlobalLock(memory), c.bytes, size);
+        GlobalUnlock(memory);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        EXPECT_NE(SetClipboardData(CF_TEXT, memory), nullptr);
+        CloseClipboard();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.text);
+    }
 }

@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "win32qt/window.h"
 
@@ -64,18 +63,25 @@ BOOL EmptyClipboard() {
 
 // Takes the block: the text up to its NUL (or its end) goes to the clipboard
 // and the memory is freed, as the system owns it from here. CF_TEXT's lines
-// end in CR LF; Linux programs expect LF.
+// end in CR LF; Linux programs expect LF. Each piece between tabs and line
+// ends is shown as the layer shows any text, so that a name that is not
+// UTF-8 among names that are reads as it does in the list.
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     if (!clipboard_open || format != CF_TEXT || !data) return nullptr;
     auto* block = static_cast<Block*>(data);
     const auto* bytes = reinterpret_cast<const char*>(block->bytes());
     const void* end = std::memchr(bytes, '\0', block->size);
     const std::size_t length = end ? std::size_t(static_cast<const char*>(end) - bytes) : block->size;
-    std::string text;
-    text.reserve(length);
-    for (std::size_t i = 0; i < length; ++i)
-        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') text += bytes[i];
-    QGuiApplication::clipboard()->setText(win32qt::to_qstring(text.data(), qsizetype(text.size())));
+    QString text;
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i < length && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') continue;
+        text += win32qt::to_qstring(bytes + piece, qsizetype(i - piece));
+        piece = i + 1;
+        if (i == length) break;
+        if (bytes[i] != '\r' || i + 1 == length || bytes[i + 1] != '\n') text += QChar(bytes[i]);
+    }
+    QGuiApplication::clipboard()->setText(text);
     GlobalFree(data);
     return data;
 }

@@ -22,13 +22,15 @@ std::unordered_set<const HWND__*>& live_windows() {
     return windows;
 }
 
+int no_display_status = 1;
+
 void no_display() {
     std::fprintf(stderr,
                  "%s: the dialog needs a display (X11 or Wayland) and none is available; "
                  "korvo-clockr-cli lists the same rec files without one, e.g. korvo-clockr-cli 'rec/*.rec'\n",
                  program_invocation_short_name);
     std::fflush(stderr);
-    _exit(1);
+    _exit(no_display_status);
 }
 
 // While Qt starts, a platform that cannot open is fatal to it; we end with
@@ -45,13 +47,19 @@ void add_window(const HWND__* window) { live_windows().insert(window); }
 void remove_window(const HWND__* window) { live_windows().erase(window); }
 HWND__* checked(HWND window) { return live_windows().count(window) ? window : nullptr; }
 
-bool ensure_application() {
-    if (QApplication::instance()) return true;
+bool display_named() {
     const auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
     };
-    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) no_display();
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+void set_no_display_status(int status) { no_display_status = status; }
+
+bool ensure_application() {
+    if (QApplication::instance()) return true;
+    if (!display_named()) no_display();
     static int argc = 1;
     static char* argv[] = {program_invocation_name, nullptr};
     const QtMessageHandler previous = qInstallMessageHandler(start_up_messages);

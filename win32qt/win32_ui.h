@@ -244,4 +244,13 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE data);
 BOOL CloseClipboard();
 
+// Not Win32 (Windows always has a display): what the layer's start needs.
+namespace win32qt {
+// Whether a display is named (QT_QPA_PLATFORM, DISPLAY or WAYLAND_DISPLAY);
+// without one, the first window or message box ends the program with one line.
+bool display_named();
+// The exit status of that end (and of a display named but not there); 1 unless set.
+void set_no_display_status(int status);
+}  // namespace win32qt
+
 #endif
