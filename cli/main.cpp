@@ -1,6 +1,7 @@
 // korvo-clockr-cli: the listing for scripts and for machines without a
 // display. Same options and the same pass as the dialog.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #ifdef _WIN32
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     // The same bytes as on Linux: no CR added in front of each line feed.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const std::unique_ptr<RowPrinter> printer = make_printer(line.format, stdout);
+    Output out{stdout};
+    const std::unique_ptr<RowPrinter> printer = make_printer(line.format, out);
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line);
@@ -41,8 +43,9 @@ int main(int argc, char** argv) {
     if (line.txt) report.close();
 
     int status = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: the list could not be written to standard output\n", program_name);
+    if (!out.flush()) {
+        std::fprintf(stderr, "%s: the list could not be written to standard output: %s\n", program_name,
+                     std::strerror(out.error));
         status = 1;
     }
     if (line.txt && !report.succeeded()) {

@@ -1,5 +1,6 @@
 #include "cli/printers.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -11,21 +12,35 @@
 #include "listing/row_order.h"
 #include "listing/text_report.h"
 
+void Output::put(const char* text) {
+    if (std::fputs(text, file) == EOF && error == 0) error = errno != 0 ? errno : EIO;
+}
+
+void Output::put(char c) {
+    if (std::fputc(c, file) == EOF && error == 0) error = errno != 0 ? errno : EIO;
+}
+
+bool Output::flush() {
+    if (std::fflush(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    if (std::ferror(file) && error == 0) error = EIO;
+    return error == 0;
+}
+
 namespace {
 
 class TextPrinter final : public RowPrinter {
 public:
-    explicit TextPrinter(std::FILE* out) : out_(out) {}
+    explicit TextPrinter(Output& out) : out_(out) {}
 
     void print(const ListRow& row) override {
         char line[report_line_capacity + 1];
         format_report_line(line, row);
-        std::fputs(line, out_);
-        std::fputc('\n', out_);
+        out_.put(line);
+        out_.put('\n');
     }
 
 private:
-    std::FILE* out_;
+    Output& out_;
 };
 
 // RFC 4180: quoted when it holds a comma, a quote or a line break.
@@ -41,19 +56,18 @@ std::string csv_field(const char* s) {
 
 class CsvPrinter final : public RowPrinter {
 public:
-    explicit CsvPrinter(std::FILE* out) : out_(out) {}
+    explicit CsvPrinter(Output& out) : out_(out) {}
 
-    void begin() override { std::fputs("rec file,lev file,s/m,time\r\n", out_); }
+    void begin() override { out_.put("rec file,lev file,s/m,time\r\n"); }
 
     void print(const ListRow& row) override {
-        std::fputs((csv_field(row.rec_file) + ',' + csv_field(row.lev_file) + ',' + csv_field(row.s_m) + ',' +
-                    csv_field(row.time) + "\r\n")
-                       .c_str(),
-                   out_);
+        out_.put((csv_field(row.rec_file) + ',' + csv_field(row.lev_file) + ',' + csv_field(row.s_m) + ',' +
+                  csv_field(row.time) + "\r\n")
+                     .c_str());
     }
 
 private:
-    std::FILE* out_;
+    Output& out_;
 };
 
 // The four texts as shown, then the same facts typed.
@@ -76,24 +90,24 @@ nlohmann::ordered_json json_row(const ListRow& row) {
 // One object a line, so that the array can be printed row by row.
 class JsonPrinter final : public RowPrinter {
 public:
-    explicit JsonPrinter(std::FILE* out) : out_(out) {}
+    explicit JsonPrinter(Output& out) : out_(out) {}
 
     void print(const ListRow& row) override {
-        std::fputs(any_ ? ",\n  " : "[\n  ", out_);
-        std::fputs(json_row(row).dump().c_str(), out_);
+        out_.put(any_ ? ",\n  " : "[\n  ");
+        out_.put(json_row(row).dump().c_str());
         any_ = true;
     }
 
-    void end() override { std::fputs(any_ ? "\n]\n" : "[]\n", out_); }
+    void end() override { out_.put(any_ ? "\n]\n" : "[]\n"); }
 
 private:
-    std::FILE* out_;
+    Output& out_;
     bool any_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<RowPrinter> make_printer(Format format, std::FILE* out) {
+std::unique_ptr<RowPrinter> make_printer(Format format, Output& out) {
     switch (format) {
         case Format::Csv: return std::make_unique<CsvPrinter>(out);
         case Format::Json: return std::make_unique<JsonPrinter>(out);

@@ -9,6 +9,18 @@
 
 enum class Format : int { Text, Csv, Json };
 
+// Where a printer writes: a stream, and why its first write failed (errno; 0
+// while none has).
+struct Output {
+    std::FILE* file;
+    int error = 0;
+
+    void put(const char* text);
+    void put(char c);
+    // Flushes; true when every write so far succeeded.
+    bool flush();
+};
+
 class RowPrinter {
 public:
     virtual ~RowPrinter() = default;
@@ -19,4 +31,4 @@ public:
 
 // text: each row as its stat.txt line ending in LF; csv: a header and RFC 4180
 // lines; json: one array of objects, the texts and the same facts typed.
-std::unique_ptr<RowPrinter> make_printer(Format format, std::FILE* out);
+std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);

@@ -230,12 +230,60 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
     for (const auto& [args, message] : cases) {
         const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), message) << args;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "korvo-clockr-cli: " + message) << args;
     }
     // Decimal as typed: no octal or hexadecimal reading of a level number.
     EXPECT_EQ(cli(dir, "--internal 01").out, "a.rec         internal 1    s   0:27.47\n");
     EXPECT_EQ(cli(dir, "--internal 010").out, "");
     EXPECT_EQ(cli(dir, "--internal 0x1").status, 2);
+}
+
+// What CLI11 would let through or word its own way: a mistyped option gets
+// the nearest known one, a switch takes no value, and after "--" every word
+// is a pattern.
+TEST_F(Cli, MistypedOptionsAndSwitchValuesAreUsageErrors) {
+    write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
+    const std::pair<std::string, std::string> cases[] = {
+        {"--three-digit", "unknown option --three-digit; did you mean --three-digits?"},
+        {"--txt --intenral 3", "unknown option --intenral; did you mean --internal?"},
+        {"--exteranls", "unknown option --exteranls; did you mean --externals?"},
+        {"--formt=csv", "unknown option --formt; did you mean --format?"},
+        {"-x", "unknown option -x; did you mean -h?"},
+        {"--txt=no", "--txt: a switch, it takes no value (--txt=no)"},
+        {"--best=1 --txt", "--best: a switch, it takes no value (--best=1)"},
+        {"rec/a.rec -a.rec", "unknown option -a.rec (a pattern that begins with - goes after --)"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, "korvo-clockr-cli: " + message + "\nRun with --help for more information.\n")
+            << args;
+    }
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");
+    // Values may look like options; "--" ends the options.
+    EXPECT_EQ(cli(dir, "--internal -5 --external=--txt").status, 2);  // two level filters
+    EXPECT_EQ(cli(dir, "--external --txt").out, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "stat.txt.clockr-0.tmp"));
+    write_file(dir / "-a.rec", single_player(on_level("QWQUU001.LEV", 12)));
+    write_file(dir / "--txt", single_player(on_level("QWQUU002.LEV", 12)));
+    const CliRun r = cli(dir, "--internals -- -a.rec --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "-a.rec        internal 1    s   0:27.47\n"
+              "--txt         internal 2    s   0:27.47\n");
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");
+}
+
+// A failed write to standard output says why, and the run fails.
+TEST_F(Cli, AFailedWriteToStandardOutputSaysWhy) {
+    const std::string command =
+        "cd '" + dir.path().string() + "' && '" CLOCKR_CLI "' --format json >/dev/full 2>.err";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_EQ(
+        read_file(dir.path() / ".err"),
+        "korvo-clockr-cli: the list could not be written to standard output: No space left on device\n");
 }
 
 TEST_F(Cli, HelpPrintsUsage) {
@@ -289,12 +337,13 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
             const CliRun r = cli(dir, name + "'" + value + "'");
             EXPECT_EQ(r.status, 2) << value;
             const std::string first_line = r.err.substr(0, r.err.find('\n'));
-            EXPECT_EQ(first_line.rfind(std::string(o.name) + ": ", 0), 0u) << r.err;
+            EXPECT_EQ(first_line.rfind("korvo-clockr-cli: " + std::string(o.name) + ": ", 0), 0u) << r.err;
             EXPECT_NE(first_line.find("; expects " + expected_value(o)), std::string::npos) << r.err;
         }
         if (!o.positional()) {
             const std::string err = cli(dir, o.name).err;
-            EXPECT_EQ(err.substr(0, err.find(';')), std::string(o.name) + ": its value is missing");
+            EXPECT_EQ(err.substr(0, err.find(';')),
+                      "korvo-clockr-cli: " + std::string(o.name) + ": its value is missing");
         }
     }
 }
