@@ -209,6 +209,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
                       values[at(OptionId::External)].c_str());
         line.list.filter = FilterMode::External;
     }
+    if (given(OptionId::Players))
+        line.players = choice_value(option(OptionId::Players), values[at(OptionId::Players)]);
     line.list.three_digits = flags[at(OptionId::ThreeDigits)];
     line.txt = flags[at(OptionId::Txt)];
     line.format = static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));

@@ -13,6 +13,7 @@
 struct CommandLine {
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
     ListOptions list;                   // the level filter and --three-digits; not the pattern
+    int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
     bool txt = false;
     Format format = Format::Text;
     std::optional<SortColumn> sort;

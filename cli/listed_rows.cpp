@@ -3,6 +3,7 @@
 #include "listing/row_order.h"
 
 void ListedRows::add_row(int, const ListRow& row) {
+    if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
     if (line_.best)
         passed_.push_back(row);
     else

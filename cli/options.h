@@ -24,6 +24,7 @@ enum class OptionId : int {
     Externals,
     Internal,
     External,
+    Players,
     ThreeDigits,
     Txt,
     Format,
@@ -83,6 +84,11 @@ inline constexpr Choice format_choices[] = {
     {"json", static_cast<int>(Format::Json)},
 };
 
+inline constexpr Choice players_choices[] = {
+    {"1", 1},
+    {"2", 2},
+};
+
 inline constexpr Choice sort_choices[] = {
     {"rec", static_cast<int>(SortColumn::RecFile)},
     {"lev", static_cast<int>(SortColumn::LevFile)},
@@ -128,6 +134,13 @@ inline constexpr Option options[] = {
      .group = OptionGroup::LevelFilter,
      .help = "only the level file NAME (at most 19 characters)",
      .completion = Completion::Nothing},
+    {.id = OptionId::Players,
+     .name = "--players",
+     .value = ValueKind::Choice,
+     .metavar = "N",
+     .choices = players_choices,
+     .help = "only runs of N players, 1 or 2: single-player (s) or two-player (m)",
+     .completion = Completion::Choices},
     {.id = OptionId::ThreeDigits, .name = "--three-digits", .help = "times in thousandths"},
     {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current directory"},
     {.id = OptionId::Format,
@@ -151,8 +164,8 @@ inline constexpr Option options[] = {
      .help = "with --sort: descending, equal keys still in pass order"},
     {.id = OptionId::Best,
      .name = "--best",
-     .help = "per level only the finished run with the lowest time, levels in order; "
-             "with --txt stat.txt holds these rows"},
+     .help = "per level only the finished run with the lowest time, single- and two-player runs apart "
+             "(s before m), levels in order; with --txt stat.txt holds these rows"},
     {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},
 };
 

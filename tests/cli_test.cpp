@@ -416,6 +416,8 @@ protected:
         write_file(dir / "rec/f.rec", single_player(on_level("Foo.lev", -1)));
         write_file(dir / "rec/g.rec", single_player(on_level("Bar.lev", 1, false)));
         write_file(dir / "rec/h.rec", single_player(on_level("Alpha.lev", 26.208)));
+        // A faster two-player run on level 10 competes only with two-player runs.
+        write_file(dir / "rec/i.rec", two_player(on_level("QWQUU010.LEV", 3), on_level("QWQUU010.LEV", 3)));
     }
     TempDir dir;
 };
@@ -428,6 +430,7 @@ const char* const line_e = "e.rec         Foo.lev       s   0:11.44\n";
 const char* const line_f = "f.rec         Foo.lev       s   0:-2.-28\n";
 const char* const line_g = "g.rec         Bar.lev       s   not finished\n";
 const char* const line_h = "h.rec         Alpha.lev     s   1:00.00\n";
+const char* const line_i = "i.rec         internal 10   m   0:06.86\n";
 
 std::string with_crlf(const std::string& lf) {
     std::string out;
@@ -435,8 +438,8 @@ std::string with_crlf(const std::string& lf) {
     return out;
 }
 
-TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevel) {
-    const std::string best = std::string(line_d) + line_a + line_h + line_f;
+TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevelPerPlayerCount) {
+    const std::string best = std::string(line_d) + line_a + line_i + line_h + line_f;
     const CliRun r = cli(dir, "--best --txt");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, best);
@@ -445,31 +448,52 @@ TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevel) {
     EXPECT_EQ(cli(dir, "--best --three-digits").out,
               "d.rec         internal 2    m   1:08.681\n"
               "b.rec         internal 10   s   0:27.472\n"
+              "i.rec         internal 10   m   0:06.868\n"
               "h.rec         Alpha.lev     s   0:59.999\n"
               "f.rec         Foo.lev       s   0:-2.-289\n");
-    EXPECT_EQ(cli(dir, "--best --internals").out, std::string(line_d) + line_a);
+    EXPECT_EQ(cli(dir, "--best --internals").out, std::string(line_d) + line_a + line_i);
+    EXPECT_EQ(cli(dir, "--best --internals --players 1").out, line_a);
+    EXPECT_EQ(cli(dir, "--best --players 2").out, std::string(line_d) + line_i);
     EXPECT_EQ(cli(dir, "--best --external Foo.lev").out, line_f);
     EXPECT_EQ(cli(dir, "--best --external Bar.lev --txt").out, "");
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), "");
     // --sort reorders what is printed; stat.txt keeps the level order.
-    EXPECT_EQ(cli(dir, "--best --sort time --txt").out, std::string(line_f) + line_a + line_h + line_d);
+    EXPECT_EQ(cli(dir, "--best --sort time --txt").out,
+              std::string(line_f) + line_i + line_a + line_h + line_d);
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(best));
-    EXPECT_EQ(nlohmann::json::parse(cli(dir, "--best --format json").out).size(), 4u);
+    EXPECT_EQ(nlohmann::json::parse(cli(dir, "--best --format json").out).size(), 5u);
+}
+
+// --players keeps one kind of run, with the filters, and stat.txt gets the same rows.
+TEST_F(CliRuns, PlayersKeepsSingleOrTwoPlayerRuns) {
+    const CliRun r = cli(dir, "--players 2 --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(line_d) + line_i);
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(r.out));
+    EXPECT_EQ(cli(dir, "--players=1 --internal 10").out, std::string(line_a) + line_b);
+    EXPECT_EQ(cli(dir, "--players 2 --externals").out, "");
+    const CliRun bad = cli(dir, "--players 3");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+              "korvo-clockr-cli: --players: '3' is unknown; expects 1 or 2");
 }
 
 TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
     const std::string pass =
-        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h + line_i;
     const std::pair<std::string, std::string> cases[] = {
-        {"--sort time", std::string(line_f) + line_e + line_a + line_b + line_h + line_d + line_c + line_g},
+        {"--sort time",
+         std::string(line_f) + line_i + line_e + line_a + line_b + line_h + line_d + line_c + line_g},
         {"--sort time --reverse",
-         std::string(line_c) + line_g + line_d + line_h + line_a + line_b + line_e + line_f},
-        {"--sort lev", std::string(line_c) + line_d + line_a + line_b + line_h + line_g + line_e + line_f},
+         std::string(line_c) + line_g + line_d + line_h + line_a + line_b + line_e + line_i + line_f},
+        {"--sort lev",
+         std::string(line_c) + line_d + line_a + line_b + line_i + line_h + line_g + line_e + line_f},
         {"--sort lev --reverse",
-         std::string(line_e) + line_f + line_g + line_h + line_a + line_b + line_c + line_d},
-        {"--sort sm", std::string(line_a) + line_b + line_c + line_e + line_f + line_g + line_h + line_d},
+         std::string(line_e) + line_f + line_g + line_h + line_a + line_b + line_i + line_c + line_d},
+        {"--sort sm",
+         std::string(line_a) + line_b + line_c + line_e + line_f + line_g + line_h + line_d + line_i},
         {"--sort rec --reverse",
-         std::string(line_h) + line_g + line_f + line_e + line_d + line_c + line_b + line_a},
+         std::string(line_i) + line_h + line_g + line_f + line_e + line_d + line_c + line_b + line_a},
     };
     for (const auto& [args, out] : cases) {
         const CliRun r = cli(dir, args + " --txt");
@@ -484,13 +508,13 @@ TEST_F(CliRuns, SeveralPatternsListOneAfterAnother) {
     const CliRun r = cli(dir, "--txt 'rec/?.rec' rec/b.rec 'rec/[*' 'rec/[ab]*' 'rec/*' rec/h.rec");
     EXPECT_EQ(r.status, 0);
     const std::string all =
-        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h;
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h + line_i;
     const std::string expected = all + line_b + all + line_h;
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(expected));
     // What the shell makes of an unquoted pattern lists as the pattern does.
     EXPECT_EQ(cli(dir, "rec/*.rec").out, all);
-    EXPECT_EQ(cli(dir, "--internal 10 rec/*.rec").out, std::string(line_a) + line_b);
+    EXPECT_EQ(cli(dir, "--internal 10 rec/*.rec").out, std::string(line_a) + line_b + line_i);
     EXPECT_EQ(cli(dir, "--format csv rec/b.rec missing.rec rec/b.rec").out,
               "rec file,lev file,s/m,time\r\nb.rec,internal 10,s,0:27.47\r\nb.rec,internal 10,s,0:27.47\r\n");
     const nlohmann::json rows =
