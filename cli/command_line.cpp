@@ -218,5 +218,6 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         line.sort = static_cast<SortColumn>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
     line.reverse = flags[at(OptionId::Reverse)];
     line.best = flags[at(OptionId::Best)];
+    line.verbose = flags[at(OptionId::Verbose)];
     return std::nullopt;
 }

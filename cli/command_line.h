@@ -19,6 +19,7 @@ struct CommandLine {
     std::optional<SortColumn> sort;
     bool reverse = false;
     bool best = false;
+    bool verbose = false;
 };
 
 // Reads the arguments into line. Nothing when the listing is to run;

@@ -1,5 +1,9 @@
 #include "cli/listed_rows.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "cli/options.h"
 #include "listing/row_order.h"
 
 void ListedRows::add_row(int, const ListRow& row) {
@@ -30,4 +34,26 @@ void ListedRows::finish() {
             printer_.print(taken_[i]);
         taken_.clear();
     }
+}
+
+void ListedRows::left_out(const LeftOut& what) {
+    char why[read_text_capacity + 1];
+    if (what.kind == LeftOutKind::folder) {
+        ++failed_folders_;
+        system_error_text(what.read.system, why, read_text_capacity);
+        std::fprintf(messages_, "%s: the folder %s could not be read: %s\n", program_name,
+                     *what.folder ? what.folder : ".", why);
+        return;
+    }
+    ++left_out_entries_;
+    if (!line_.verbose) return;
+    if (what.kind == LeftOutKind::too_long)
+        std::snprintf(why, sizeof why, "the path is longer than %d characters", path_capacity);
+#ifndef _WIN32
+    else if (what.read.system.code == EISDIR)  // opened, as Linux opens folders, then not read
+        std::snprintf(why, sizeof why, "a folder");
+#endif
+    else
+        read_text(what.read, why);
+    std::fprintf(messages_, "%s: %s%s: %s\n", program_name, what.folder, what.name, why);
 }

@@ -3,6 +3,7 @@
 // --best chooses among them or --sort reorders them.
 #pragma once
 
+#include <cstdio>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -13,14 +14,21 @@
 class ListedRows final : public RowSink {
 public:
     // report: open, or null without --txt.
-    ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line)
-        : printer_(printer), report_(report), line_(line) {}
+    ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
+        : printer_(printer), report_(report), line_(line), messages_(messages) {}
 
     void clear() override {}  // the passes add up to one list
     void add_row(int row_index, const ListRow& row) override;
+    // A folder that could not be listed always says so on messages; an
+    // entry only with --verbose.
+    void left_out(const LeftOut& what) override;
 
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
+
+    // Folders that could not be listed, and entries left out.
+    int failed_folders() const { return failed_folders_; }
+    int left_out_entries() const { return left_out_entries_; }
 
 private:
     void take(const ListRow& row);
@@ -28,6 +36,9 @@ private:
     RowPrinter& printer_;
     TextReport* report_;
     const CommandLine& line_;
+    std::FILE* messages_;
+    int failed_folders_ = 0;
+    int left_out_entries_ = 0;
     std::vector<ListRow> passed_;  // every row, for --best to choose from
     std::vector<ListRow> taken_;   // the rows for stat.txt, for --sort to reorder
 };

@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "cli/command_line.h"
@@ -15,6 +17,18 @@
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
+
+namespace {
+
+bool is_terminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line;
@@ -29,7 +43,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<RowPrinter> printer = make_printer(line.format, out);
     TextReport report;  // one for all passes
     if (line.txt) report.open();
-    ListedRows rows(*printer, line.txt ? &report : nullptr, line);
+    ListedRows rows(*printer, line.txt ? &report : nullptr, line, stderr);
     printer->begin();
     // options.report stays off: the rows reach stat.txt through rows, which
     // alone knows what --best chooses.
@@ -40,15 +54,22 @@ int main(int argc, char** argv) {
     }
     rows.finish();
     printer->end();
-    if (line.txt) report.close();
+    // A mistyped folder must not replace a good stat.txt with an empty one.
+    if (line.txt && rows.failed_folders() == 0)
+        report.close();
+    else if (line.txt)
+        report.discard();
 
-    int status = 0;
+    int status = rows.failed_folders() > 0 ? 1 : 0;
+    if (!line.verbose && rows.left_out_entries() > 0 && is_terminal(stderr))
+        std::fprintf(stderr, "%s: %d %s left out; -v says why\n", program_name, rows.left_out_entries(),
+                     rows.left_out_entries() == 1 ? "entry" : "entries");
     if (!out.flush()) {
         std::fprintf(stderr, "%s: the list could not be written to standard output: %s\n", program_name,
                      std::strerror(out.error));
         status = 1;
     }
-    if (line.txt && !report.succeeded()) {
+    if (line.txt && rows.failed_folders() == 0 && !report.succeeded()) {
         char why[report_message_room];
         report.describe_failure(why, sizeof why);
         std::fprintf(stderr, "%s: %s\n", program_name, why);

@@ -31,6 +31,7 @@ enum class OptionId : int {
     Sort,
     Reverse,
     Best,
+    Verbose,
     Version
 };
 
@@ -166,6 +167,11 @@ inline constexpr Option options[] = {
      .name = "--best",
      .help = "per level only the finished run with the lowest time, single- and two-player runs apart "
              "(s before m), levels in order; with --txt stat.txt holds these rows"},
+    {.id = OptionId::Verbose,
+     .name = "--verbose",
+     .short_name = "-v",
+     .help = "say on standard error which entries were left out and why (a folder, could not be opened, "
+             "not a rec file, cut short)"},
     {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},
 };
 

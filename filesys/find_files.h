@@ -7,6 +7,7 @@
 // Windows the system's are used.
 #pragma once
 
+#include "filesys/positional_file.h"
 #include "filesys/win32_types.h"
 
 #ifndef _WIN32
@@ -28,4 +29,15 @@ BOOL FindClose(HANDLE find);
 // Whether name matches mask as above. Exposed for tests.
 bool wildcard_match(const char* mask, const char* name);
 
+#endif
+
+// After a FindFirstFileA on this thread that found nothing: why the pattern's
+// folder could not be listed, or 0 when it was listed and nothing matched.
+#ifdef _WIN32
+inline SystemError find_failure() {
+    const DWORD error = GetLastError();
+    return {error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0u : error};
+}
+#else
+SystemError find_failure();
 #endif

@@ -31,11 +31,28 @@ struct ListRow {
     double finish_time = 0;  // in rec time units; 0 when not finished
 };
 
+// What a pass left out, apart from the rows its filter does not keep.
+enum class LeftOutKind : int {
+    folder,    // the pattern's folder could not be listed: read.system says why
+    too_long,  // the folder and the name together are longer than path_capacity
+    unread,    // the entry is no rec file read whole: read says why
+};
+
+struct LeftOut {
+    LeftOutKind kind;
+    const char* folder;     // the pattern's folder part as read ("" for the current folder)
+    const char* name = "";  // the entry's name; "" for a folder
+    RecRead read;
+};
+
 // Where a pass sends its rows. add_row copies the texts: the pass reuses them.
 class RowSink {
 public:
     virtual void clear() = 0;
     virtual void add_row(int row_index, const ListRow& row) = 0;
+    // Each entry or folder left out, in enumeration order; the dialog leaves
+    // them out without a word.
+    virtual void left_out(const LeftOut& what) { (void)what; }
 
 protected:
     ~RowSink() = default;

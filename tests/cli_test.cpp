@@ -177,10 +177,63 @@ TEST_F(CliReport, CutOffByAClosedPipeLeavesNothingBehind) {
 }
 
 TEST_F(Cli, NothingMatchedIsSuccess) {
-    const CliRun r = cli(dir, "--txt 'missing/*.rec'");
+    const CliRun r = cli(dir, "--txt 'rec/*.none'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), "");
+}
+
+// A folder that cannot be listed is no empty list: it says so and why, the
+// other patterns are still listed, and stat.txt stays as it was.
+TEST_F(Cli, AFolderThatCannotBeListedFailsAndKeepsStatTxt) {
+    write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
+    write_file(dir / "plain", Bytes{});
+    const std::pair<std::string, std::string> cases[] = {
+        {"'missing/*.rec'", "the folder missing/ could not be read: No such file or directory"},
+        {"'rec\\nope\\*.rec'", "the folder rec/nope/ could not be read: No such file or directory"},
+        {"'plain/*.rec'", "the folder plain/ could not be read: Not a directory"},
+    };
+    for (const auto& [pattern, message] : cases) {
+        const CliRun r = cli(dir, "--txt --internals rec/a.rec " + pattern);
+        EXPECT_EQ(r.status, 1) << pattern;
+        EXPECT_EQ(r.out, "a.rec         internal 1    s   0:27.47\n") << pattern;
+        EXPECT_EQ(r.err, "korvo-clockr-cli: " + message + "\n") << pattern;
+        EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old") << pattern;
+        EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"plain", "rec", "stat.txt"}));
+    }
+    EXPECT_EQ(cli(dir, "--format json 'missing/*'").out, "[]\n");
+}
+
+// -v says why each entry was left out, in enumeration order, on standard
+// error only; without it nothing is said when standard error is no terminal,
+// and one line says how many when it is one.
+TEST_F(Cli, VerboseSaysWhyEachEntryWasLeftOut) {
+    RecordPlan old_version = on_level("Foo.lev");
+    old_version.version = 130;
+    write_file(dir / "rec/old.rec", single_player(old_version));
+    fs::create_directory(dir.path() / "rec/sub.rec");
+    fs::create_symlink("nowhere.rec", dir.path() / "rec/gone.rec");
+    const std::string why =
+        "korvo-clockr-cli: rec/gone.rec: could not be opened: No such file or directory\n"
+        "korvo-clockr-cli: rec/junk.rec: cut short\n"
+        "korvo-clockr-cli: rec/old.rec: not a rec file: version 130, not 131\n"
+        "korvo-clockr-cli: rec/sub.rec: a folder\n";
+    const std::pair<std::string, std::string> cases[] = {{"-v", ""},
+                                                         {"--verbose --internals", "--internals"},
+                                                         {"-v --best --format json", "--best --format json"}};
+    for (const auto& [args, without] : cases) {
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.err, why) << args;
+        EXPECT_EQ(r.out, cli(dir, without).out) << args;
+    }
+    EXPECT_EQ(cli(dir, "").err, "");
+    // On a terminal, as script(1) gives one.
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && script -qec \"'" CLOCKR_CLI "' >/dev/null\" /dev/null >.tty 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
+    EXPECT_EQ(read_file(dir.path() / ".tty"), "korvo-clockr-cli: 4 entries left out; -v says why\r\n");
 }
 
 TEST_F(Cli, VersionPrintsNameAndVersion) {

@@ -24,6 +24,14 @@ public:
     void add_row(int row_index, const ListRow& row) override {
         rows.push_back({row_index, row.rec_file, row.lev_file, row.s_m, row.time});
     }
+    // "PATH: why", as the command line's --verbose words it.
+    void left_out(const LeftOut& what) override {
+        char why[read_text_capacity + 1];
+        read_text(what.read, why);
+        if (what.kind == LeftOutKind::too_long) std::snprintf(why, sizeof why, "too long");
+        left.push_back(std::string(what.kind == LeftOutKind::folder ? "folder " : "") + what.folder +
+                       what.name + ": " + why);
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -32,6 +40,7 @@ public:
     }
 
     std::vector<RecordedRow> rows;
+    std::vector<std::string> left;
     int clears = 0;
 };
 
