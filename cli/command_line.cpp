@@ -215,7 +215,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     line.txt = flags[at(OptionId::Txt)];
     line.format = static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
     if (given(OptionId::Sort))
-        line.sort = static_cast<SortColumn>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
+        line.sort = static_cast<SortKey>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
     line.reverse = flags[at(OptionId::Reverse)];
     line.best = flags[at(OptionId::Best)];
     line.verbose = flags[at(OptionId::Verbose)];

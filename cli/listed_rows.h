@@ -3,7 +3,9 @@
 // --best chooses among them or --sort reorders them.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -17,6 +19,8 @@ public:
     ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
         : printer_(printer), report_(report), line_(line), messages_(messages) {}
 
+    // Before each pass: its pattern, whose folder part the rows' paths begin with.
+    void begin_pass(const char* pattern);
     void clear() override {}  // the passes add up to one list
     void add_row(int row_index, const ListRow& row) override;
     // A folder that could not be listed always says so on messages; an
@@ -31,7 +35,8 @@ public:
     int left_out_entries() const { return left_out_entries_; }
 
 private:
-    void take(const ListRow& row);
+    void take(const ListRow& row, std::uint32_t pass);
+    const char* folder(std::uint32_t pass) const { return folders_[pass].c_str(); }
 
     RowPrinter& printer_;
     TextReport* report_;
@@ -39,6 +44,9 @@ private:
     std::FILE* messages_;
     int failed_folders_ = 0;
     int left_out_entries_ = 0;
-    std::vector<ListRow> passed_;  // every row, for --best to choose from
-    std::vector<ListRow> taken_;   // the rows for stat.txt, for --sort to reorder
+    std::vector<std::string> folders_;  // each pass's, as read
+    // Each row with its pass: every row, for --best to choose from, and the
+    // rows for stat.txt, for --sort to reorder.
+    std::vector<ListRow> passed_, taken_;
+    std::vector<std::uint32_t> passed_passes_, taken_passes_;
 };

@@ -48,8 +48,12 @@ int main(int argc, char** argv) {
     // options.report stays off: the rows reach stat.txt through rows, which
     // alone knows what --best chooses.
     ListOptions options = line.list;
+    // The times and sizes cost a system call a file on Linux: only when asked.
+    options.file_facts =
+        line.format == Format::Csv || line.format == Format::Json || line.sort == SortKey::Date;
     for (const std::string& pattern : line.patterns) {
         std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
+        rows.begin_pass(options.pattern);
         run_listing_pass(options, rows, report);
     }
     rows.finish();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
@@ -91,10 +92,9 @@ inline constexpr Choice players_choices[] = {
 };
 
 inline constexpr Choice sort_choices[] = {
-    {"rec", static_cast<int>(SortColumn::RecFile)},
-    {"lev", static_cast<int>(SortColumn::LevFile)},
-    {"sm", static_cast<int>(SortColumn::SM)},
-    {"time", static_cast<int>(SortColumn::Time)},
+    {"rec", static_cast<int>(SortKey::RecFile)}, {"lev", static_cast<int>(SortKey::LevFile)},
+    {"sm", static_cast<int>(SortKey::SM)},       {"time", static_cast<int>(SortKey::Time)},
+    {"date", static_cast<int>(SortKey::Date)},
 };
 
 // In the order of --help.
@@ -157,7 +157,8 @@ inline constexpr Option options[] = {
      .value = ValueKind::Choice,
      .metavar = "COLUMN",
      .choices = sort_choices,
-     .help = "print the rows ordered by COLUMN: rec, lev, sm or time (stat.txt keeps the pass order)",
+     .help = "print the rows ordered by COLUMN: rec, lev, sm, time or date (the file's modification "
+             "time); stat.txt keeps the pass order",
      .completion = Completion::Choices},
     {.id = OptionId::Reverse,
      .name = "--reverse",

@@ -1,5 +1,6 @@
 #include "cli/printers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -26,13 +27,37 @@ bool Output::flush() {
     return error == 0;
 }
 
+void format_utc(std::int64_t seconds, char* text) {
+    // Days to a civil date, proleptic Gregorian, for any day count.
+    const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const std::int64_t in_day = seconds - days * 86400;
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t day_of_era = z - era * 146097;
+    const std::int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t mp = (5 * day_of_year + 2) / 153;
+    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    // Years past 9999 do not fit; the clamp keeps the text's shape.
+    const auto two = [](std::int64_t n) { return static_cast<int>(n); };
+    char wide[64];
+    std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02dZ",
+                  static_cast<int>(std::clamp<std::int64_t>(year, 0, 9999)), two(month), two(day),
+                  two(in_day / 3600), two(in_day / 60 % 60), two(in_day % 60));
+    std::memcpy(text, wide, utc_text_room - 1);
+    text[utc_text_room - 1] = '\0';
+}
+
 namespace {
 
 class TextPrinter final : public RowPrinter {
 public:
     explicit TextPrinter(Output& out) : out_(out) {}
 
-    void print(const ListRow& row) override {
+    void print(const ListRow& row, const char*) override {
         char line[report_line_capacity + 1];
         format_report_line(line, row);
         out_.put(line);
@@ -58,20 +83,28 @@ class CsvPrinter final : public RowPrinter {
 public:
     explicit CsvPrinter(Output& out) : out_(out) {}
 
-    void begin() override { out_.put("rec file,lev file,s/m,time\r\n"); }
+    void begin() override { out_.put("rec file,lev file,s/m,time,path,modified,size\r\n"); }
 
-    void print(const ListRow& row) override {
-        out_.put((csv_field(row.rec_file) + ',' + csv_field(row.lev_file) + ',' + csv_field(row.s_m) + ',' +
-                  csv_field(row.time) + "\r\n")
-                     .c_str());
+    void print(const ListRow& row, const char* folder) override {
+        std::string line = csv_field(row.rec_file) + ',' + csv_field(row.lev_file) + ',' +
+                           csv_field(row.s_m) + ',' + csv_field(row.time) + ',' +
+                           csv_field((std::string(folder) + row.rec_file).c_str()) + ',';
+        if (row.facts_known) {
+            char modified[utc_text_room];
+            format_utc(row.modified, modified);
+            line += std::string(modified) + ',' + std::to_string(row.size);
+        } else {
+            line += ',';
+        }
+        out_.put((line + "\r\n").c_str());
     }
 
 private:
     Output& out_;
 };
 
-// The four texts as shown, then the same facts typed.
-nlohmann::ordered_json json_row(const ListRow& row) {
+// The four texts as shown, then the same facts typed, then the file's.
+nlohmann::ordered_json json_row(const ListRow& row, const char* folder) {
     nlohmann::ordered_json object = {{"rec_file", name_to_utf8(row.rec_file)},
                                      {"lev_file", name_to_utf8(row.lev_file)},
                                      {"s_m", row.s_m},
@@ -84,6 +117,11 @@ nlohmann::ordered_json json_row(const ListRow& row) {
         row.finished && std::isfinite(row.finish_time) ? nlohmann::ordered_json(row.finish_time) : nullptr;
     object["time_ms"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, true)) : nullptr;
     object["time_cs"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, false)) : nullptr;
+    object["path"] = name_to_utf8((std::string(folder) + row.rec_file).c_str());
+    char modified[utc_text_room];
+    format_utc(row.modified, modified);
+    object["modified"] = row.facts_known ? nlohmann::ordered_json(modified) : nullptr;
+    object["size"] = row.facts_known ? nlohmann::ordered_json(row.size) : nullptr;
     return object;
 }
 
@@ -92,9 +130,9 @@ class JsonPrinter final : public RowPrinter {
 public:
     explicit JsonPrinter(Output& out) : out_(out) {}
 
-    void print(const ListRow& row) override {
+    void print(const ListRow& row, const char* folder) override {
         out_.put(any_ ? ",\n  " : "[\n  ");
-        out_.put(json_row(row).dump().c_str());
+        out_.put(json_row(row, folder).dump().c_str());
         any_ = true;
     }
 

@@ -2,6 +2,7 @@
 // rows to a stream as they are given.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -25,10 +26,17 @@ class RowPrinter {
 public:
     virtual ~RowPrinter() = default;
     virtual void begin() {}
-    virtual void print(const ListRow& row) = 0;
+    // folder: the pattern's folder part, as read, that row's file was found in.
+    virtual void print(const ListRow& row, const char* folder) = 0;
     virtual void end() {}
 };
 
 // text: each row as its stat.txt line ending in LF; csv: a header and RFC 4180
-// lines; json: one array of objects, the texts and the same facts typed.
+// lines; json: one array of objects, the texts and the same facts typed. csv
+// and json also give each file's path, modification time and size, which
+// the pass fetches only for them (ListOptions::file_facts).
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);
+
+// "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970-01-01 UTC, into text (21 bytes).
+constexpr int utc_text_room = 21;
+void format_utc(std::int64_t seconds, char* text);

@@ -7,6 +7,8 @@
 // Windows the system's are used.
 #pragma once
 
+#include <cstdint>
+
 #include "filesys/positional_file.h"
 #include "filesys/win32_types.h"
 
@@ -29,6 +31,31 @@ BOOL FindClose(HANDLE find);
 // Whether name matches mask as above. Exposed for tests.
 bool wildcard_match(const char* mask, const char* name);
 
+#endif
+
+// A found file's modification time (seconds since 1970-01-01 UTC) and size
+// in bytes; known is false where the system could not say.
+struct FileFacts {
+    std::int64_t modified = 0;
+    std::int64_t size = 0;
+    bool known = false;
+};
+
+// The facts of the entry found as found, at path: on Windows the enumeration
+// has them already; elsewhere they cost a stat of path.
+#ifdef _WIN32
+inline FileFacts found_file_facts(const char*, const WIN32_FIND_DATAA& found) {
+    const auto join = [](DWORD high, DWORD low) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    // FILETIME counts 100 ns from 1601-01-01.
+    constexpr std::int64_t from_1601 = 11644473600;
+    const std::int64_t ticks =
+        join(found.ftLastWriteTime.dwHighDateTime, found.ftLastWriteTime.dwLowDateTime);
+    return {ticks / 10000000 - from_1601, join(found.nFileSizeHigh, found.nFileSizeLow), true};
+}
+#else
+FileFacts found_file_facts(const char* path, const WIN32_FIND_DATAA& found);
 #endif
 
 // After a FindFirstFileA on this thread that found nothing: why the pattern's

@@ -85,6 +85,12 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
                     std::memcpy(slot.path, prefix, prefix_length);
                     std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
                     std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
+                    if (options.file_facts) {
+                        const FileFacts facts = found_file_facts(slot.path, found);
+                        slot.row.modified = facts.modified;
+                        slot.row.size = facts.size;
+                        slot.row.facts_known = facts.known;
+                    }
                 } else {
                     sink.left_out({LeftOutKind::too_long, prefix, found.cFileName, {}});
                 }

@@ -18,6 +18,7 @@ struct ListOptions {
     char external_name[external_name_capacity + 1] = {};
     bool three_digits = false;
     bool report = false;
+    bool file_facts = false;  // each row's file modification time and size, at a cost on some systems
 };
 
 // The four texts of a kept file, in column order, and the finish event's
@@ -29,6 +30,10 @@ struct ListRow {
     char time[time_text_capacity + 1];
     bool finished = false;
     double finish_time = 0;  // in rec time units; 0 when not finished
+    // With ListOptions::file_facts: seconds since 1970-01-01 UTC, and bytes.
+    std::int64_t modified = 0;
+    std::int64_t size = 0;
+    bool facts_known = false;
 };
 
 // What a pass left out, apart from the rows its filter does not keep.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sets path's modification time to seconds since 1970 UTC.
+void set_modified(const fs::path& path, std::int64_t seconds) {
+    const utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
+}
+
+std::string size_of(const fs::path& path) { return std::to_string(fs::file_size(path)); }
 
 struct CliRun {
     int status;
@@ -65,13 +74,19 @@ TEST_F(Cli, TextIsTheReportLines) {
     EXPECT_FALSE(fs::exists(dir.path() / "stat.txt"));
 }
 
+// The four columns, then the file's path as read, modification time and size.
 TEST_F(Cli, CsvQuotesWhereNeeded) {
-    const CliRun r = cli(dir, "--format csv --three-digits --externals");
+    set_modified(dir.path() / "rec/b,\"q\".rec", 1700000000);
+    set_modified(dir.path() / "rec/c\xe9.rec", 0);
+    const CliRun r = cli(dir, "--format csv --three-digits --externals 'rec\\*'");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "rec file,lev file,s/m,time\r\n"
-              "\"b,\"\"q\"\".rec\",Foo.lev,m,1:08.681\r\n"
-              "c\xe9.rec,Bar\xff.lev,s,not finished\r\n");
+              "rec file,lev file,s/m,time,path,modified,size\r\n"
+              "\"b,\"\"q\"\".rec\",Foo.lev,m,1:08.681,\"rec/b,\"\"q\"\".rec\",2023-11-14T22:13:20Z," +
+                  size_of(dir.path() / "rec/b,\"q\".rec") +
+                  "\r\n"
+                  "c\xe9.rec,Bar\xff.lev,s,not finished,rec/c\xe9.rec,1970-01-01T00:00:00Z," +
+                  size_of(dir.path() / "rec/c\xe9.rec") + "\r\n");
 }
 
 TEST_F(Cli, JsonIsValidUtf8WhateverTheNames) {
@@ -94,8 +109,11 @@ TEST_F(Cli, FiltersSelectTheirRows) {
     EXPECT_EQ(cli(dir, "--internal 1").out, "a.rec         internal 1    s   0:27.47\n");
     EXPECT_EQ(cli(dir, "--internal 257").status, 2);
     EXPECT_EQ(cli(dir, "--internal -5").out, "");
+    set_modified(dir.path() / "rec/b,\"q\".rec", 951782400);  // a leap day
     EXPECT_EQ(cli(dir, "--external Foo.lev --format csv").out,
-              "rec file,lev file,s/m,time\r\n\"b,\"\"q\"\".rec\",Foo.lev,m,1:08.68\r\n");
+              "rec file,lev file,s/m,time,path,modified,size\r\n\"b,\"\"q\"\".rec\",Foo.lev,m,1:08.68,"
+              "\"rec/b,\"\"q\"\".rec\",2000-02-29T00:00:00Z," +
+                  size_of(dir.path() / "rec/b,\"q\".rec") + "\r\n");
     EXPECT_EQ(cli(dir, "--internals 'rec/?.rec'").out, "a.rec         internal 1    s   0:27.47\n");
 }
 
@@ -273,8 +291,8 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--external",
          "--external: its value is missing; expects a level file NAME of at most 19 characters\n"},
         {"--format xml", "--format: 'xml' is unknown; expects text, csv or json\n"},
-        {"--sort size", "--sort: 'size' is unknown; expects rec, lev, sm or time\n"},
-        {"--sort", "--sort: its value is missing; expects rec, lev, sm or time\n"},
+        {"--sort size", "--sort: 'size' is unknown; expects rec, lev, sm, time or date\n"},
+        {"--sort", "--sort: its value is missing; expects rec, lev, sm, time or date\n"},
         {"--reverse", "--reverse requires --sort\n"},
         {"--internals --externals", "--internals excludes --externals; give one level filter at most\n"},
         {std::string(260, 'p'),
@@ -411,7 +429,8 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     ASSERT_EQ(rows.size(), 5u);
     const auto typed = [](const nlohmann::json& row) {
         nlohmann::json t = row;
-        for (const char* text : {"rec_file", "lev_file", "s_m", "time"}) t.erase(text);
+        for (const char* text : {"rec_file", "lev_file", "s_m", "time", "path", "modified", "size"})
+            t.erase(text);
         return t;
     };
     using nlohmann::json;
@@ -448,6 +467,12 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
                                     {"time_units", nullptr},
                                     {"time_ms", 0},
                                     {"time_cs", 0}}));
+    // The file's facts come last.
+    set_modified(dir.path() / "rec/e.rec", 4102444799);
+    const nlohmann::json e = nlohmann::json::parse(cli(dir, "--format json 'rec/e*'").out)[0];
+    EXPECT_EQ(e["path"], "rec/e.rec");
+    EXPECT_EQ(e["modified"], "2099-12-31T23:59:59Z");
+    EXPECT_EQ(e["size"], fs::file_size(dir.path() / "rec/e.rec"));
     // The keys keep their order: the texts first.
     EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal "
                          "1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
@@ -556,6 +581,32 @@ TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
     }
 }
 
+// --sort date: by the files' modification times, ties in pass order both
+// ways; stat.txt keeps the pass order.
+TEST_F(CliRuns, SortDateOrdersByModificationTime) {
+    const std::pair<const char*, std::int64_t> times[] = {{"a", 300}, {"b", 100}, {"c", 200},
+                                                          {"d", 100}, {"e", 400}, {"f", 50},
+                                                          {"g", 200}, {"h", 1},   {"i", 999}};
+    for (const auto& [name, seconds] : times)
+        set_modified(dir.path() / "rec" / (std::string(name) + ".rec"), seconds);
+    const std::string pass =
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h + line_i;
+    CliRun r = cli(dir, "--sort date --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              std::string(line_h) + line_f + line_b + line_d + line_c + line_g + line_a + line_e + line_i);
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(pass));
+    r = cli(dir, "--sort date --reverse --players 1 rec/a.rec rec/b.rec rec/c.rec rec/d.rec rec/a.rec");
+    EXPECT_EQ(r.out, std::string(line_a) + line_a + line_c + line_b);
+    // With --best: the newest of the best.
+    EXPECT_EQ(cli(dir, "--best --sort date --reverse").out,
+              std::string(line_i) + line_a + line_d + line_f + line_h);
+    const nlohmann::json rows = nlohmann::json::parse(cli(dir, "--sort date --format json --internal 2").out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["modified"], "1970-01-01T00:01:40Z");
+    EXPECT_EQ(rows[1]["modified"], "1970-01-01T00:03:20Z");
+}
+
 // One pass per pattern, one after another, with one report for all of them.
 TEST_F(CliRuns, SeveralPatternsListOneAfterAnother) {
     const CliRun r = cli(dir, "--txt 'rec/?.rec' rec/b.rec 'rec/[*' 'rec/[ab]*' 'rec/*' rec/h.rec");
@@ -568,8 +619,11 @@ TEST_F(CliRuns, SeveralPatternsListOneAfterAnother) {
     // What the shell makes of an unquoted pattern lists as the pattern does.
     EXPECT_EQ(cli(dir, "rec/*.rec").out, all);
     EXPECT_EQ(cli(dir, "--internal 10 rec/*.rec").out, std::string(line_a) + line_b + line_i);
+    set_modified(dir.path() / "rec/b.rec", 86399);
+    const std::string b_csv = "b.rec,internal 10,s,0:27.47,rec/b.rec,1970-01-01T23:59:59Z," +
+                              size_of(dir.path() / "rec/b.rec") + "\r\n";
     EXPECT_EQ(cli(dir, "--format csv rec/b.rec missing.rec rec/b.rec").out,
-              "rec file,lev file,s/m,time\r\nb.rec,internal 10,s,0:27.47\r\nb.rec,internal 10,s,0:27.47\r\n");
+              "rec file,lev file,s/m,time,path,modified,size\r\n" + b_csv + b_csv);
     const nlohmann::json rows =
         nlohmann::json::parse(cli(dir, "--format json rec/a.rec 'rec/[*' rec/a.rec").out);
     EXPECT_EQ(rows.size(), 2u);
