@@ -29,6 +29,7 @@ struct CommandLine {
     std::optional<SortKey> sort;
     bool reverse = false;
     bool best = false;
+    bool summary = false;
     bool verbose = false;
 };
 

@@ -29,7 +29,7 @@ void ListedRows::add_row(int, const ListRow& row) {
 // order; --sort reorders only what is printed.
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     if (report_) report_->write_row(row);
-    if (line_.sort) {
+    if (line_.sort || line_.summary) {
         taken_.push_back(row);
         taken_passes_.push_back(pass);
     } else {
@@ -57,7 +57,7 @@ void ListedRows::finish() {
             take(passed_[i], passed_passes_[i]);
         passed_.clear();
     }
-    if (line_.sort) {
+    if (line_.sort && !line_.summary) {
         const std::vector<std::size_t> order = *line_.sort == SortKey::Date
                                                    ? by_date(taken_, line_.reverse)
                                                    : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),

@@ -15,6 +15,7 @@
 #include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/printers.h"
+#include "cli/summary.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, stderr);
-    printer->begin();
+    if (!line.summary) printer->begin();
     // options.report stays off: the rows reach stat.txt through rows, which
     // alone knows what --best chooses.
     ListOptions options = line.list;
@@ -57,7 +58,12 @@ int main(int argc, char** argv) {
         run_listing_pass(options, rows, report);
     }
     rows.finish();
-    printer->end();
+    if (line.summary)
+        print_summary(
+            out, line.format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
+            line.list.three_digits);
+    else
+        printer->end();
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)
         report.close();

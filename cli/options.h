@@ -32,6 +32,7 @@ enum class OptionId : int {
     Sort,
     Reverse,
     Best,
+    Summary,
     Verbose,
     Version
 };
@@ -168,6 +169,12 @@ inline constexpr Option options[] = {
      .name = "--best",
      .help = "per level only the finished run with the lowest time, single- and two-player runs apart "
              "(s before m), levels in order; with --txt stat.txt holds these rows"},
+    {.id = OptionId::Summary,
+     .name = "--summary",
+     .help =
+         "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
+         "rec file; then over the internal levels 1 to 55, single-player runs only, how many are finished, "
+         "the sum of their best times and the levels missing"},
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",

@@ -27,6 +27,16 @@ bool Output::flush() {
     return error == 0;
 }
 
+std::string csv_field(const char* s) {
+    if (!std::strpbrk(s, ",\"\r\n")) return s;
+    std::string out = "\"";
+    for (; *s; ++s) {
+        if (*s == '"') out += '"';
+        out += *s;
+    }
+    return out + '"';
+}
+
 void format_utc(std::int64_t seconds, char* text) {
     // Days to a civil date, proleptic Gregorian, for any day count.
     const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
@@ -67,17 +77,6 @@ public:
 private:
     Output& out_;
 };
-
-// RFC 4180: quoted when it holds a comma, a quote or a line break.
-std::string csv_field(const char* s) {
-    if (!std::strpbrk(s, ",\"\r\n")) return s;
-    std::string out = "\"";
-    for (; *s; ++s) {
-        if (*s == '"') out += '"';
-        out += *s;
-    }
-    return out + '"';
-}
 
 class CsvPrinter final : public RowPrinter {
 public:

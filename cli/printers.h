@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "listing/listing.h"
 
@@ -36,6 +37,9 @@ public:
 // and json also give each file's path, modification time and size, which
 // the pass fetches only for them (ListOptions::file_facts).
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);
+
+// RFC 4180: s as it is, or quoted when it holds a comma, a quote or a line break.
+std::string csv_field(const char* s);
 
 // "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970-01-01 UTC, into text (21 bytes).
 constexpr int utc_text_room = 21;

@@ -581,6 +581,75 @@ TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
     }
 }
 
+std::string levels_except(const std::vector<int>& done) {
+    std::string text;
+    for (int level = 1; level <= 55; ++level)
+        if (std::find(done.begin(), done.end(), level) == done.end())
+            text += (text.empty() ? "" : " ") + std::to_string(level);
+    return text;
+}
+
+// --summary: per level and s/m in the lev file order, then the internal
+// levels' single-player total, over the rows the filters keep.
+TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
+    write_file(dir / "rec/j.rec", single_player(on_level("QWQUU055.LEV", 100)));
+    const CliRun r = cli(dir, "--summary --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "lev file        s/m   runs finished  best         rec file\n"
+              "internal 2      s        1        0  -            -\n"
+              "internal 2      m        1        1  1:08.68      d.rec\n"
+              "internal 10     s        2        2  0:27.47      a.rec\n"
+              "internal 10     m        1        1  0:06.86      i.rec\n"
+              "internal 55     s        1        1  3:48.93      j.rec\n"
+              "Alpha.lev       s        1        1  1:00.00      h.rec\n"
+              "Bar.lev         s        1        0  -            -\n"
+              "Foo.lev         s        2        2  0:-2.-28     f.rec\n"
+              "\n"
+              "internal levels 1 to 55, single-player: 2 of 55 finished, total 4:16.40\n"
+              "missing: " +
+                  levels_except({10, 55}) + "\n");
+    // stat.txt holds the rows summed up, in pass order.
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(cli(dir, "").out));
+
+    const nlohmann::json s = nlohmann::json::parse(cli(dir, "--summary --format json --three-digits").out);
+    ASSERT_EQ(s["levels"].size(), 8u);
+    EXPECT_EQ(s["levels"][0]["best_time"], nullptr);
+    EXPECT_EQ(s["levels"][0]["best_rec_file"], nullptr);
+    const nlohmann::json& ten = s["levels"][2];
+    EXPECT_EQ(ten["lev_file"], "internal 10");
+    EXPECT_EQ(ten["players"], 1);
+    EXPECT_EQ(ten["runs"], 2);
+    EXPECT_EQ(ten["finished"], 2);
+    EXPECT_EQ(ten["best_time"], "0:27.472");  // b in thousandths
+    EXPECT_EQ(ten["best_rec_file"], "b.rec");
+    EXPECT_EQ(ten["best_path"], "rec/b.rec");
+    EXPECT_EQ(ten["internal_level"], 10);
+    EXPECT_EQ(ten["best_time_ms"], 27472);
+    const nlohmann::json& total = s["internal_total"];
+    EXPECT_EQ(total["levels_finished"], 2);
+    EXPECT_EQ(total["of"], 55);
+    EXPECT_EQ(total["time"], "4:16.409");
+    EXPECT_EQ(total["time_ms"], 27472 + 228937);
+    EXPECT_EQ(total["missing"].size(), 53u);
+
+    // Filters and --players narrow what is summed up.
+    EXPECT_EQ(cli(dir, "--summary --format csv --players 1 --internal 10").out,
+              "lev file,s/m,runs,finished,best time,best rec file,best path\r\n"
+              "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec\r\n"
+              "\r\n"
+              "internal levels finished,of,time,missing\r\n"
+              "1,55,0:27.47," +
+                  levels_except({10}) + "\r\n");
+    const nlohmann::json two = nlohmann::json::parse(cli(dir, "--summary --format json --players 2").out);
+    EXPECT_EQ(two["levels"].size(), 2u);
+    EXPECT_EQ(two["internal_total"]["levels_finished"], 0);
+    EXPECT_EQ(two["internal_total"]["time"], "0:00.00");
+    EXPECT_EQ(two["internal_total"]["missing"].size(), 55u);
+    const nlohmann::json none = nlohmann::json::parse(cli(dir, "--summary --format json 'rec/*.none'").out);
+    EXPECT_EQ(none["levels"], nlohmann::json::array());
+}
+
 // --sort date: by the files' modification times, ties in pass order both
 // ways; stat.txt keeps the pass order.
 TEST_F(CliRuns, SortDateOrdersByModificationTime) {
