@@ -213,7 +213,9 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         line.players = choice_value(option(OptionId::Players), values[at(OptionId::Players)]);
     line.list.three_digits = flags[at(OptionId::ThreeDigits)];
     line.txt = flags[at(OptionId::Txt)];
-    line.format = static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
+    if (given(OptionId::Format))
+        line.format =
+            static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
     if (given(OptionId::Sort))
         line.sort = static_cast<SortKey>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
     line.reverse = flags[at(OptionId::Reverse)];

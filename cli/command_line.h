@@ -25,7 +25,7 @@ struct CommandLine {
     ListOptions list;                   // the level filter and --three-digits; not the pattern
     int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
     bool txt = false;
-    Format format = Format::Text;
+    std::optional<Format> format;  // not given: table on a terminal, text otherwise
     std::optional<SortKey> sort;
     bool reverse = false;
     bool best = false;

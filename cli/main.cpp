@@ -40,8 +40,10 @@ int main(int argc, char** argv) {
     // The same bytes as on Linux: no CR added in front of each line feed.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    // Scripts read text from a pipe or a file, as before; people get the table.
+    if (!line.format) line.format = is_terminal(stdout) ? Format::Table : Format::Text;
     Output out{stdout};
-    const std::unique_ptr<RowPrinter> printer = make_printer(line.format, out);
+    const std::unique_ptr<RowPrinter> printer = make_printer(*line.format, out);
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, stderr);
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     rows.finish();
     if (line.summary)
         print_summary(
-            out, line.format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
+            out, *line.format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
             line.list.three_digits);
     else
         printer->end();

@@ -85,6 +85,7 @@ inline constexpr Choice format_choices[] = {
     {"text", static_cast<int>(Format::Text)},
     {"csv", static_cast<int>(Format::Csv)},
     {"json", static_cast<int>(Format::Json)},
+    {"table", static_cast<int>(Format::Table)},
 };
 
 inline constexpr Choice players_choices[] = {
@@ -150,8 +151,8 @@ inline constexpr Option options[] = {
      .value = ValueKind::Choice,
      .metavar = "FORMAT",
      .choices = format_choices,
-     .default_value = "text",
-     .help = "output format: text, csv or json",
+     .help = "output format: text, csv, json or table (table has a header and aligned columns); "
+             "by default table on a terminal, text (the stat.txt lines) otherwise",
      .completion = Completion::Choices},
     {.id = OptionId::Sort,
      .name = "--sort",

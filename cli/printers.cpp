@@ -1,11 +1,13 @@
 #include "cli/printers.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -142,12 +144,53 @@ private:
     bool any_ = false;
 };
 
+// Characters as a terminal shows them: UTF-8 code points, not bytes.
+std::size_t shown_width(const std::string& utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+// For people: the texts as UTF-8, each column as wide as its widest value,
+// so that a long name never runs into the next column.
+class TablePrinter final : public RowPrinter {
+public:
+    explicit TablePrinter(Output& out) : out_(out) {
+        rows_.push_back({"rec file", "lev file", "s/m", "time"});
+    }
+
+    void print(const ListRow& row, const char*) override {
+        rows_.push_back({name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time});
+    }
+
+    void end() override {
+        std::size_t widths[columns] = {};
+        for (const auto& row : rows_)
+            for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], shown_width(row[c]));
+        for (const auto& row : rows_) {
+            std::string line;
+            for (std::size_t c = 0; c < columns; ++c) {
+                line += row[c];
+                if (c + 1 < columns) line.append(widths[c] - shown_width(row[c]) + 2, ' ');
+            }
+            out_.put((line + '\n').c_str());
+        }
+        rows_.clear();
+    }
+
+private:
+    static constexpr std::size_t columns = 4;
+    Output& out_;
+    std::vector<std::array<std::string, columns>> rows_;  // the header first
+};
+
 }  // namespace
 
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out) {
     switch (format) {
         case Format::Csv: return std::make_unique<CsvPrinter>(out);
         case Format::Json: return std::make_unique<JsonPrinter>(out);
+        case Format::Table: return std::make_unique<TablePrinter>(out);
         case Format::Text: break;
     }
     return std::make_unique<TextPrinter>(out);

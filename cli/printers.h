@@ -9,7 +9,7 @@
 
 #include "listing/listing.h"
 
-enum class Format : int { Text, Csv, Json };
+enum class Format : int { Text, Csv, Json, Table };
 
 // Where a printer writes: a stream, and why its first write failed (errno; 0
 // while none has).
@@ -35,7 +35,8 @@ public:
 // text: each row as its stat.txt line ending in LF; csv: a header and RFC 4180
 // lines; json: one array of objects, the texts and the same facts typed. csv
 // and json also give each file's path, modification time and size, which
-// the pass fetches only for them (ListOptions::file_facts).
+// the pass fetches only for them (ListOptions::file_facts); table: a header
+// and the four columns aligned to their widest value, printed at the end.
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);
 
 // RFC 4180: s as it is, or quoted when it holds a comma, a quote or a line break.

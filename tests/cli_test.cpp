@@ -89,6 +89,37 @@ TEST_F(Cli, CsvQuotesWhereNeeded) {
                   size_of(dir.path() / "rec/c\xe9.rec") + "\r\n");
 }
 
+// For people: a header and each column as wide as its widest value, counted
+// in characters (the names as UTF-8), so a long name never runs into its level.
+TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
+    write_file(dir / "rec/a_long_name_of_a_run.rec", single_player(on_level("QWQUU055.LEV", 12)));
+    const std::string table =
+        "rec file                  lev file     s/m  time\n"
+        "a.rec                     internal 1   s    0:27.47\n"
+        "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
+        "b,\"q\".rec                 Foo.lev      m    1:08.68\n"
+        "c\xc3\xa9.rec                    Bar\xc3\xbf.lev     s    not finished\n";
+    const CliRun r = cli(dir, "--format table --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, table);
+    // stat.txt keeps its own padded lines.
+    EXPECT_EQ(read_file(dir.path() / "stat.txt").substr(0, 55),
+              "a.rec         internal 1    s   0:27.47\r\n"
+              "a_long_name_of");
+    EXPECT_EQ(cli(dir, "--format table --sort lev --reverse --internals").out,
+              "rec file                  lev file     s/m  time\n"
+              "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
+              "a.rec                     internal 1   s    0:27.47\n");
+    EXPECT_EQ(cli(dir, "--format table 'rec/*.none'").out, "rec file  lev file  s/m  time\n");
+    // The default on a terminal, as script(1) gives one; text in a pipe.
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && script -qec \"'" CLOCKR_CLI
+                                "' --internal 1 2>/dev/null\" /dev/null >.tty";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
+    EXPECT_EQ(read_file(dir.path() / ".tty"),
+              "rec file  lev file    s/m  time\r\na.rec     internal 1  s    0:27.47\r\n");
+}
+
 TEST_F(Cli, JsonIsValidUtf8WhateverTheNames) {
     const CliRun r = cli(dir, "--format json");
     EXPECT_EQ(r.status, 0);
@@ -290,7 +321,7 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--internal", "--internal: its value is missing; expects a whole number N from -128 to 127\n"},
         {"--external",
          "--external: its value is missing; expects a level file NAME of at most 19 characters\n"},
-        {"--format xml", "--format: 'xml' is unknown; expects text, csv or json\n"},
+        {"--format xml", "--format: 'xml' is unknown; expects text, csv, json or table\n"},
         {"--sort size", "--sort: 'size' is unknown; expects rec, lev, sm, time or date\n"},
         {"--sort", "--sort: its value is missing; expects rec, lev, sm, time or date\n"},
         {"--reverse", "--reverse requires --sort\n"},
