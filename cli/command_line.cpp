@@ -146,6 +146,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     CLI::Option* added[count] = {};
 
     CLI::App app{program_summary, program_name};
+    app.footer(program_footer);
     for (std::size_t i = 0; i < count; ++i) {
         const Option& o = options[i];
         const std::string names =

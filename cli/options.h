@@ -17,6 +17,11 @@
 inline constexpr const char* program_name = "korvo-clockr-cli";
 inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
+// After the options in --help.
+inline constexpr const char* program_footer =
+    "The game's internal levels are 1 to 55. Entries that are no rec file read whole (a folder, a file that "
+    "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
+    "begins with - goes after --.";
 
 enum class OptionId : int {
     Help,

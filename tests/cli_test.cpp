@@ -392,6 +392,7 @@ TEST_F(Cli, HelpPrintsUsage) {
     const CliRun r = cli(dir, "--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("--three-digits"), std::string::npos);
+    EXPECT_NE(r.out.find(program_footer), std::string::npos);
 }
 
 // --help shows every option of the table with its value and help, and the
