@@ -94,7 +94,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
 
 SystemError find_failure() { return last_find_failure; }
 
-FileFacts found_file_facts(const char* path, const WIN32_FIND_DATAA&) {
+FileFacts file_facts(const char* path) {
     struct stat st {};
     if (stat(path, &st) != 0) return {};
     return {static_cast<std::int64_t>(st.st_mtime), static_cast<std::int64_t>(st.st_size), true};

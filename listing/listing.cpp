@@ -22,6 +22,12 @@ bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
     return false;
 }
 
+void set_facts(ListRow& row, const FileFacts& facts) {
+    row.modified = facts.modified;
+    row.size = facts.size;
+    row.facts_known = facts.known;
+}
+
 // A byte as a two's-complement signed value, whatever char's signedness.
 int signed_byte(char c) { return (static_cast<unsigned char>(c) ^ 0x80) - 0x80; }
 
@@ -49,6 +55,9 @@ void read_entry(const void* context, RecSummary& summary, RecSource& file, Entry
     slot.kept = slot.read && keeps(options, classify_level(row.lev_file), row.lev_file);
     row.finished = summary.finished;
     row.finish_time = summary.finish_time;
+    // By the reader, beside the read, and only for a kept row; a rerun over
+    // the ring's bytes keeps nothing until its last run.
+    if (options.file_facts && slot.kept && !row.facts_known) set_facts(row, file_facts(slot.path));
 }
 
 }  // namespace
@@ -85,12 +94,7 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
                     std::memcpy(slot.path, prefix, prefix_length);
                     std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
                     std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
-                    if (options.file_facts) {
-                        const FileFacts facts = found_file_facts(slot.path, found);
-                        slot.row.modified = facts.modified;
-                        slot.row.size = facts.size;
-                        slot.row.facts_known = facts.known;
-                    }
+                    if (options.file_facts) set_facts(slot.row, found_file_facts(found));
                 } else {
                     sink.left_out({LeftOutKind::too_long, prefix, found.cFileName, {}});
                 }

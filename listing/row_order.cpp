@@ -109,9 +109,25 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColum
 std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Each row's keys read once, not at every comparison: its internal level
+    // (0 for a level file) and its s/m rank.
+    struct Key {
+        int level;
+        int s_m;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys[i] = {internal_level_number(rows[i].lev_file).value_or(0), s_m_rank(rows[i].s_m)};
     const auto compare = [&](std::size_t i, std::size_t j) {
-        const int by_level = compare_levels(rows[i].lev_file, rows[j].lev_file);
-        return by_level != 0 ? by_level : compare_texts(SortColumn::SM, rows[i].s_m, rows[j].s_m, false);
+        const Key a = keys[i], b = keys[j];
+        int by_level = 0;
+        if (a.level != 0 || b.level != 0)
+            by_level = a.level == 0 ? 1 : b.level == 0 ? -1 : three_way(a.level, b.level);
+        else
+            by_level = std::strcmp(rows[i].lev_file, rows[j].lev_file);
+        if (by_level != 0) return by_level;
+        // s before m; other texts (none the pass makes) by their bytes.
+        return a.s_m != b.s_m || a.s_m != 2 ? three_way(a.s_m, b.s_m) : std::strcmp(rows[i].s_m, rows[j].s_m);
     };
     // Stable: within a group the rows keep their order, so the first lowest value wins.
     std::stable_sort(order.begin(), order.end(),

@@ -46,6 +46,7 @@ struct PassResult {
     std::vector<RecordedRow> rows;
     std::string stat_txt;
     std::vector<std::string> left_out;  // with the reasons: every way of reading finds the same
+    std::vector<std::string> facts;     // with ListOptions::file_facts
     bool operator==(const PassResult&) const = default;
 };
 
@@ -62,7 +63,7 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
     run_listing_pass(options, sink, report, readers);
     EXPECT_TRUE(report.succeeded());
     EXPECT_EQ(sink.clears, 1);
-    return {sink.rows, read_file("stat.txt"), sink.left};
+    return {sink.rows, read_file("stat.txt"), sink.left, sink.facts};
 }
 
 // One at a time, and with reader threads or the ring started at once (the
@@ -179,6 +180,7 @@ protected:
                 options.internal_number = static_cast<std::int8_t>(f.number);
                 std::snprintf(options.external_name, sizeof options.external_name, "%s", f.external);
                 options.three_digits = three_digits;
+                options.file_facts = three_digits;  // fetched by every kind of reader alike
                 const PassResult expected = pass_with(one_at_a_time, options);
                 for (const PassReaders& readers : with_help) {
                     SCOPED_TRACE(::testing::PrintToString(readers));
