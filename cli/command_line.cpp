@@ -223,5 +223,14 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     line.best = flags[at(OptionId::Best)];
     line.summary = flags[at(OptionId::Summary)];
     line.verbose = flags[at(OptionId::Verbose)];
+    // The summary has its own order and shows each level's best already.
+    const char* clash = !line.summary ? nullptr
+                        : line.sort   ? "--summary excludes --sort: the summary has its own order"
+                        : line.best ? "--summary excludes --best: the summary shows each level's best already"
+                                    : nullptr;
+    if (clash) {
+        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name, clash);
+        return 2;
+    }
     return std::nullopt;
 }

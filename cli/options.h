@@ -180,7 +180,7 @@ inline constexpr Option options[] = {
      .help =
          "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
          "rec file; then over the internal levels 1 to 55, single-player runs only, how many are finished, "
-         "the sum of their best times and the levels missing"},
+         "the sum of their best times and the levels missing; not with --best or --sort"},
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",

@@ -326,6 +326,8 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--sort", "--sort: its value is missing; expects rec, lev, sm, time or date\n"},
         {"--reverse", "--reverse requires --sort\n"},
         {"--internals --externals", "--internals excludes --externals; give one level filter at most\n"},
+        {"--summary --sort time", "--summary excludes --sort: the summary has its own order\n"},
+        {"--best --summary", "--summary excludes --best: the summary shows each level's best already\n"},
         {std::string(260, 'p'),
          "PATTERN: longer than 259 characters; expects a path of at most 259 characters\n"},
     };
