@@ -299,7 +299,7 @@ void run_cli(CliRun kind) {
 // every iteration; the medians of the ratios (targets 1.1 and 1.3).
 void BM_CliOverPlain(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
-    std::vector<double> summary, date;
+    std::vector<double> summary, date, plain_ms;
     for (auto _ : state) {
         const auto t0 = clock::now();
         run_cli(CliRun::Plain);
@@ -312,9 +312,12 @@ void BM_CliOverPlain(benchmark::State& state) {
         const auto t4 = clock::now();
         summary.push_back(std::chrono::duration<double>(t2 - t1) / std::chrono::duration<double>(t1 - t0));
         date.push_back(std::chrono::duration<double>(t4 - t3) / std::chrono::duration<double>(t3 - t2));
+        plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        plain_ms.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     }
     state.counters["summary_over_plain"] = median(summary);
     state.counters["date_over_plain"] = median(date);
+    state.counters["plain_ms"] = median(plain_ms);  // to tell a slow machine from a slow run
 }
 
 // Heap held per row by the command line: 0 plain, 1 --summary, 2 --sort date,

@@ -111,10 +111,17 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
               "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
               "a.rec                     internal 1   s    0:27.47\n");
     EXPECT_EQ(cli(dir, "--format table 'rec/*.none'").out, "rec file  lev file  s/m  time\n");
+    // Wide characters take two columns, combining marks none.
+    write_file(dir / "rec/\xe8\xb7\x91.rec", single_player(on_level("QWQUU001.LEV", 12)));  // 跑
+    write_file(dir / "rec/e\xcc\x81.rec", single_player(on_level("QWQUU001.LEV", 12)));     // e and an acute
+    EXPECT_EQ(cli(dir, "--format table --internal 1").out,
+              "rec file  lev file    s/m  time\n"
+              "a.rec     internal 1  s    0:27.47\n"
+              "e\xcc\x81.rec     internal 1  s    0:27.47\n"
+              "\xe8\xb7\x91.rec    internal 1  s    0:27.47\n");
     // The default on a terminal, as script(1) gives one; text in a pipe.
     const std::string command = "cd '" + dir.path().string() +
-                                "' && script -qec \"'" CLOCKR_CLI
-                                "' --internal 1 2>/dev/null\" /dev/null >.tty";
+                                "' && script -qec \"'" CLOCKR_CLI "' rec/a.rec 2>/dev/null\" /dev/null >.tty";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
     EXPECT_EQ(read_file(dir.path() / ".tty"),
               "rec file  lev file    s/m  time\r\na.rec     internal 1  s    0:27.47\r\n");
