@@ -1,5 +1,6 @@
 // The reader and the listing pass against the floor: the system calls a pass
-// cannot avoid (open, the reads of header, count and events, close).
+// cannot avoid (open, the reads of header, count and events, close); and the
+// command line's --summary and --sort date against its plain listing.
 // clockr_bench --corpus=DIR [benchmark flags]; DIR is written when missing.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "cli/command_line.h"
+#include "cli/run_listing.h"
 #include "corpus.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -276,6 +279,61 @@ void BM_PassHeap(benchmark::State& state) {
     state.counters["allocs_per_file"] = static_cast<double>(allocations) / files;
 }
 
+// The command line as the program runs it over the 10,000 files, its output
+// and messages to /dev/null: plain (text), or with what kind asks for.
+enum class CliRun : int { Plain, Summary, SortDate, SortTime };
+
+void run_cli(CliRun kind) {
+    static std::FILE* const null = std::fopen("/dev/null", "w");
+    CommandLine line;
+    line.patterns = {pattern_for(pass_files)};
+    line.format = Format::Text;
+    line.summary = kind == CliRun::Summary;
+    if (kind == CliRun::SortDate) line.sort = SortKey::Date;
+    if (kind == CliRun::SortTime) line.sort = SortKey::Time;
+    Output out{null};
+    run_listing(line, out, null, false);
+}
+
+// --summary and --sort date, each taken turn about with the plain listing in
+// every iteration; the medians of the ratios (targets 1.1 and 1.3).
+void BM_CliOverPlain(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    std::vector<double> summary, date, plain_ms;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        run_cli(CliRun::Plain);
+        const auto t1 = clock::now();
+        run_cli(CliRun::Summary);
+        const auto t2 = clock::now();
+        run_cli(CliRun::Plain);
+        const auto t3 = clock::now();
+        run_cli(CliRun::SortDate);
+        const auto t4 = clock::now();
+        summary.push_back(std::chrono::duration<double>(t2 - t1) / std::chrono::duration<double>(t1 - t0));
+        date.push_back(std::chrono::duration<double>(t4 - t3) / std::chrono::duration<double>(t3 - t2));
+        plain_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        plain_ms.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    state.counters["summary_over_plain"] = median(summary);
+    state.counters["date_over_plain"] = median(date);
+    state.counters["plain_ms"] = median(plain_ms);  // to tell a slow machine from a slow run
+}
+
+// Heap held per row by the command line: 0 plain, 1 --summary, 2 --sort date,
+// 3 --sort time (what --sort held before).
+void BM_CliHeap(benchmark::State& state) {
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap::live;
+        heap::peak = before;
+        run_cli(static_cast<CliRun>(state.range(0)));
+        peak = heap::peak - before;
+    }
+    state.counters["peak_heap_bytes"] = static_cast<double>(peak);
+    state.counters["heap_bytes_per_row"] = static_cast<double>(peak) / pass_files;
+}
+
 void read_one(benchmark::State& state, const std::string& path) {
     RecSummary summary;
     summary.clear();
@@ -338,6 +396,9 @@ BENCHMARK(BM_PassHeap)
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_CliOverPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliHeap)->ArgName("run")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

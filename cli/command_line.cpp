@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -69,6 +70,64 @@ std::string usage_error(const CLI::Error& e) {
     return message;
 }
 
+// Edits (insert, delete, replace) from a to b.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What to say of an unknown option: the known one nearest to it, or for a
+// word after one dash (-a.rec) where a pattern like it goes.
+std::string unknown_option(const std::string& word) {
+    if (word[1] != '-' && word.size() > 2)
+        return "unknown option " + word + " (a pattern that begins with - goes after --)";
+    const char* best = nullptr;
+    std::size_t best_distance = 0;
+    for (const Option& o : options) {
+        const char* name = word[1] == '-' ? o.name : o.short_name;
+        if (o.positional() || !name) continue;
+        const std::size_t d = edit_distance(word, name);
+        if (!best || d < best_distance) best = name, best_distance = d;
+    }
+    return "unknown option " + word + "; did you mean " + best + "?";
+}
+
+const Option* find_option(const std::string& name) {
+    for (const Option& o : options)
+        if (!o.positional() && (name == o.name || (o.short_name && name == o.short_name))) return &o;
+    return nullptr;
+}
+
+// What CLI11 lets through or words its own way: an unknown option (answered
+// with the nearest known one) and a switch given a value (--txt=no, which
+// CLI11 would take as off). The words after "--" are patterns.
+std::optional<std::string> misused_option(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return std::nullopt;
+        if (word.size() < 2 || word[0] != '-') continue;
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const Option* o = find_option(name);
+        if (!o) return unknown_option(name);
+        if (o->value == ValueKind::None && equals != std::string::npos)
+            return std::string(o->name) + ": a switch, it takes no value (" + word + ")";
+        // The next word is this option's value, whatever it looks like.
+        if (o->value != ValueKind::None && equals == std::string::npos) ++i;
+    }
+    return std::nullopt;
+}
+
 int choice_value(const Option& option, const std::string& name) {
     for (const Choice& c : option.choices)
         if (name == c.name) return c.value;
@@ -80,14 +139,14 @@ int choice_value(const Option& option, const std::string& name) {
 std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version,
                                       CommandLine& line) {
     constexpr std::size_t count = std::size(options);
-    // Where CLI11 puts each option's value, by its place in the table. Flags
-    // are bound to a bool, so that --txt=0 turns one off.
+    // Where CLI11 puts each option's value, by its place in the table.
     bool flags[count] = {};
     std::string values[count];
     std::vector<std::string> words[count];  // a positional's
     CLI::Option* added[count] = {};
 
     CLI::App app{program_summary, program_name};
+    app.footer(program_footer);
     for (std::size_t i = 0; i < count; ++i) {
         const Option& o = options[i];
         const std::string names =
@@ -113,8 +172,14 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         if (options[i].needs) added[i]->needs(app.get_option(options[i].needs));
     }
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return usage_error(e) + "\nRun with --help for more information.\n";
+        return std::string(program_name) + ": " + usage_error(e) +
+               "\nRun with --help for more information.\n";
     });
+    if (const std::optional<std::string> misuse = misused_option(argc, argv)) {
+        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name,
+                     misuse->c_str());
+        return 2;
+    }
 
     try {
         app.parse(argc, argv);
@@ -145,12 +210,27 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
                       values[at(OptionId::External)].c_str());
         line.list.filter = FilterMode::External;
     }
+    if (given(OptionId::Players))
+        line.players = choice_value(option(OptionId::Players), values[at(OptionId::Players)]);
     line.list.three_digits = flags[at(OptionId::ThreeDigits)];
     line.txt = flags[at(OptionId::Txt)];
-    line.format = static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
+    if (given(OptionId::Format))
+        line.format =
+            static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
     if (given(OptionId::Sort))
-        line.sort = static_cast<SortColumn>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
+        line.sort = static_cast<SortKey>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
     line.reverse = flags[at(OptionId::Reverse)];
     line.best = flags[at(OptionId::Best)];
+    line.summary = flags[at(OptionId::Summary)];
+    line.verbose = flags[at(OptionId::Verbose)];
+    // The summary has its own order and shows each level's best already.
+    const char* clash = !line.summary ? nullptr
+                        : line.sort   ? "--summary excludes --sort: the summary has its own order"
+                        : line.best ? "--summary excludes --best: the summary shows each level's best already"
+                                    : nullptr;
+    if (clash) {
+        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name, clash);
+        return 2;
+    }
     return std::nullopt;
 }

@@ -10,14 +10,27 @@
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
+// What --sort orders by: a column (as the dialog's header clicks), or the
+// files' modification times.
+enum class SortKey : int {
+    RecFile = static_cast<int>(SortColumn::RecFile),
+    LevFile = static_cast<int>(SortColumn::LevFile),
+    SM = static_cast<int>(SortColumn::SM),
+    Time = static_cast<int>(SortColumn::Time),
+    Date,
+};
+
 struct CommandLine {
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
     ListOptions list;                   // the level filter and --three-digits; not the pattern
+    int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
     bool txt = false;
-    Format format = Format::Text;
-    std::optional<SortColumn> sort;
+    std::optional<Format> format;  // not given: table on a terminal, text otherwise
+    std::optional<SortKey> sort;
     bool reverse = false;
     bool best = false;
+    bool summary = false;
+    bool verbose = false;
 };
 
 // Reads the arguments into line. Nothing when the listing is to run;

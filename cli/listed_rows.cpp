@@ -1,32 +1,90 @@
 #include "cli/listed_rows.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/options.h"
+#include "filesys/file_names.h"
 #include "listing/row_order.h"
 
+void ListedRows::begin_pass(const char* pattern) {
+    std::string folder(folder_length(pattern, Separators::SlashOrBackslash), '\0');
+    pattern_folder(pattern, folder.data());
+    folders_.push_back(std::move(folder));
+}
+
 void ListedRows::add_row(int, const ListRow& row) {
-    if (line_.best)
+    if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
+    const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
+    if (line_.best) {
         passed_.push_back(row);
-    else
-        take(row);
+        passed_passes_.push_back(pass);
+    } else {
+        take(row, pass);
+    }
 }
 
 // The one way to stat.txt: the rows in pass order, or --best's in the level
 // order; --sort reorders only what is printed.
-void ListedRows::take(const ListRow& row) {
+void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     if (report_) report_->write_row(row);
-    if (line_.sort)
+    if (line_.sort || line_.summary) {
         taken_.push_back(row);
-    else
-        printer_.print(row);
+        taken_passes_.push_back(pass);
+    } else {
+        printer_.print(row, folder(pass));
+    }
 }
+
+namespace {
+
+// Newest last (first with reverse); equal times keep their order either way.
+std::vector<std::size_t> by_date(const std::vector<ListRow>& rows, bool reverse) {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        return reverse ? rows[i].modified > rows[j].modified : rows[i].modified < rows[j].modified;
+    });
+    return order;
+}
+
+}  // namespace
 
 void ListedRows::finish() {
     if (line_.best) {
-        for (const std::size_t i : best_per_level(passed_, line_.list.three_digits)) take(passed_[i]);
+        for (const std::size_t i : best_per_level(passed_, line_.list.three_digits))
+            take(passed_[i], passed_passes_[i]);
         passed_.clear();
     }
-    if (line_.sort) {
-        for (const std::size_t i : sorted_rows(taken_, *line_.sort, line_.reverse, line_.list.three_digits))
-            printer_.print(taken_[i]);
+    if (line_.sort && !line_.summary) {
+        const std::vector<std::size_t> order = *line_.sort == SortKey::Date
+                                                   ? by_date(taken_, line_.reverse)
+                                                   : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),
+                                                                 line_.reverse, line_.list.three_digits);
+        for (const std::size_t i : order) printer_.print(taken_[i], folder(taken_passes_[i]));
         taken_.clear();
     }
+}
+
+void ListedRows::left_out(const LeftOut& what) {
+    char why[read_text_capacity + 1];
+    if (what.kind == LeftOutKind::folder) {
+        ++failed_folders_;
+        system_error_text(what.read.system, why, read_text_capacity);
+        std::fprintf(messages_, "%s: the folder %s could not be read: %s\n", program_name,
+                     *what.folder ? what.folder : ".", why);
+        return;
+    }
+    ++left_out_entries_;
+    if (!line_.verbose) return;
+    if (what.kind == LeftOutKind::too_long)
+        std::snprintf(why, sizeof why, "the path is longer than %d characters", path_capacity);
+#ifndef _WIN32
+    else if (what.read.system.code == EISDIR)  // opened, as Linux opens folders, then not read
+        std::snprintf(why, sizeof why, "a folder");
+#endif
+    else
+        read_text(what.read, why);
+    std::fprintf(messages_, "%s: %s%s: %s\n", program_name, what.folder, what.name, why);
 }

@@ -3,6 +3,9 @@
 // --best chooses among them or --sort reorders them.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -13,21 +16,43 @@
 class ListedRows final : public RowSink {
 public:
     // report: open, or null without --txt.
-    ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line)
-        : printer_(printer), report_(report), line_(line) {}
+    ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
+        : printer_(printer), report_(report), line_(line), messages_(messages) {}
 
+    // Before each pass: its pattern, whose folder part the rows' paths begin with.
+    void begin_pass(const char* pattern);
     void clear() override {}  // the passes add up to one list
     void add_row(int row_index, const ListRow& row) override;
+    // A folder that could not be listed always says so on messages; an
+    // entry only with --verbose.
+    void left_out(const LeftOut& what) override;
 
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
 
+    // With --summary, after finish: the rows to sum up, and a row's path as read.
+    const std::vector<ListRow>& held() const { return taken_; }
+    std::string path(std::size_t held_index) const {
+        return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
+    }
+
+    // Folders that could not be listed, and entries left out.
+    int failed_folders() const { return failed_folders_; }
+    int left_out_entries() const { return left_out_entries_; }
+
 private:
-    void take(const ListRow& row);
+    void take(const ListRow& row, std::uint32_t pass);
+    const char* folder(std::uint32_t pass) const { return folders_[pass].c_str(); }
 
     RowPrinter& printer_;
     TextReport* report_;
     const CommandLine& line_;
-    std::vector<ListRow> passed_;  // every row, for --best to choose from
-    std::vector<ListRow> taken_;   // the rows for stat.txt, for --sort to reorder
+    std::FILE* messages_;
+    int failed_folders_ = 0;
+    int left_out_entries_ = 0;
+    std::vector<std::string> folders_;  // each pass's, as read
+    // Each row with its pass: every row, for --best to choose from, and the
+    // rows for stat.txt, for --sort to reorder.
+    std::vector<ListRow> passed_, taken_;
+    std::vector<std::uint32_t> passed_passes_, taken_passes_;
 };

@@ -1,19 +1,32 @@
 // korvo-clockr-cli: the listing for scripts and for machines without a
 // display. Same options and the same pass as the dialog.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "cli/command_line.h"
-#include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/printers.h"
-#include "listing/listing.h"
-#include "listing/text_report.h"
+#include "cli/run_listing.h"
+
+namespace {
+
+bool is_terminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line;
@@ -24,32 +37,8 @@ int main(int argc, char** argv) {
     // The same bytes as on Linux: no CR added in front of each line feed.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const std::unique_ptr<RowPrinter> printer = make_printer(line.format, stdout);
-    TextReport report;  // one for all passes
-    if (line.txt) report.open();
-    ListedRows rows(*printer, line.txt ? &report : nullptr, line);
-    printer->begin();
-    // options.report stays off: the rows reach stat.txt through rows, which
-    // alone knows what --best chooses.
-    ListOptions options = line.list;
-    for (const std::string& pattern : line.patterns) {
-        std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
-        run_listing_pass(options, rows, report);
-    }
-    rows.finish();
-    printer->end();
-    if (line.txt) report.close();
-
-    int status = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: the list could not be written to standard output\n", program_name);
-        status = 1;
-    }
-    if (line.txt && !report.succeeded()) {
-        char why[report_message_room];
-        report.describe_failure(why, sizeof why);
-        std::fprintf(stderr, "%s: %s\n", program_name, why);
-        status = 1;
-    }
-    return status;
+    // Scripts read text from a pipe or a file, as before; people get the table.
+    if (!line.format) line.format = is_terminal(stdout) ? Format::Table : Format::Text;
+    Output out{stdout};
+    return run_listing(line, out, stderr, is_terminal(stderr));
 }

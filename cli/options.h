@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
@@ -16,6 +17,11 @@
 inline constexpr const char* program_name = "korvo-clockr-cli";
 inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
+// After the options in --help.
+inline constexpr const char* program_footer =
+    "The game's internal levels are 1 to 55. Entries that are no rec file read whole (a folder, a file that "
+    "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
+    "begins with - goes after --.";
 
 enum class OptionId : int {
     Help,
@@ -24,12 +30,15 @@ enum class OptionId : int {
     Externals,
     Internal,
     External,
+    Players,
     ThreeDigits,
     Txt,
     Format,
     Sort,
     Reverse,
     Best,
+    Summary,
+    Verbose,
     Version
 };
 
@@ -81,13 +90,18 @@ inline constexpr Choice format_choices[] = {
     {"text", static_cast<int>(Format::Text)},
     {"csv", static_cast<int>(Format::Csv)},
     {"json", static_cast<int>(Format::Json)},
+    {"table", static_cast<int>(Format::Table)},
+};
+
+inline constexpr Choice players_choices[] = {
+    {"1", 1},
+    {"2", 2},
 };
 
 inline constexpr Choice sort_choices[] = {
-    {"rec", static_cast<int>(SortColumn::RecFile)},
-    {"lev", static_cast<int>(SortColumn::LevFile)},
-    {"sm", static_cast<int>(SortColumn::SM)},
-    {"time", static_cast<int>(SortColumn::Time)},
+    {"rec", static_cast<int>(SortKey::RecFile)}, {"lev", static_cast<int>(SortKey::LevFile)},
+    {"sm", static_cast<int>(SortKey::SM)},       {"time", static_cast<int>(SortKey::Time)},
+    {"date", static_cast<int>(SortKey::Date)},
 };
 
 // In the order of --help.
@@ -128,6 +142,13 @@ inline constexpr Option options[] = {
      .group = OptionGroup::LevelFilter,
      .help = "only the level file NAME (at most 19 characters)",
      .completion = Completion::Nothing},
+    {.id = OptionId::Players,
+     .name = "--players",
+     .value = ValueKind::Choice,
+     .metavar = "N",
+     .choices = players_choices,
+     .help = "only runs of N players, 1 or 2: single-player (s) or two-player (m)",
+     .completion = Completion::Choices},
     {.id = OptionId::ThreeDigits, .name = "--three-digits", .help = "times in thousandths"},
     {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current directory"},
     {.id = OptionId::Format,
@@ -135,15 +156,16 @@ inline constexpr Option options[] = {
      .value = ValueKind::Choice,
      .metavar = "FORMAT",
      .choices = format_choices,
-     .default_value = "text",
-     .help = "output format: text, csv or json",
+     .help = "output format: text, csv, json or table (table has a header and aligned columns); "
+             "by default table on a terminal, text (the stat.txt lines) otherwise",
      .completion = Completion::Choices},
     {.id = OptionId::Sort,
      .name = "--sort",
      .value = ValueKind::Choice,
      .metavar = "COLUMN",
      .choices = sort_choices,
-     .help = "print the rows ordered by COLUMN: rec, lev, sm or time (stat.txt keeps the pass order)",
+     .help = "print the rows ordered by COLUMN: rec, lev, sm, time or date (the file's modification "
+             "time); stat.txt keeps the pass order",
      .completion = Completion::Choices},
     {.id = OptionId::Reverse,
      .name = "--reverse",
@@ -151,8 +173,19 @@ inline constexpr Option options[] = {
      .help = "with --sort: descending, equal keys still in pass order"},
     {.id = OptionId::Best,
      .name = "--best",
-     .help = "per level only the finished run with the lowest time, levels in order; "
-             "with --txt stat.txt holds these rows"},
+     .help = "per level only the finished run with the lowest time, single- and two-player runs apart "
+             "(s before m), levels in order; with --txt stat.txt holds these rows"},
+    {.id = OptionId::Summary,
+     .name = "--summary",
+     .help =
+         "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
+         "rec file; then over the internal levels 1 to 55, single-player runs only, how many are finished, "
+         "the sum of their best times and the levels missing; not with --best or --sort"},
+    {.id = OptionId::Verbose,
+     .name = "--verbose",
+     .short_name = "-v",
+     .help = "say on standard error which entries were left out and why (a folder, could not be opened, "
+             "not a rec file, cut short)"},
     {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},
 };
 

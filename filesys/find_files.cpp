@@ -1,15 +1,19 @@
 #include "filesys/find_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include "filesys/file_names.h"
 
 namespace {
+
+thread_local SystemError last_find_failure;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -58,10 +62,21 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     if (dir.empty()) dir = "./";
     const char* mask = pattern + folder;
 
+    last_find_failure = {};
     DIR* d = opendir(dir.c_str());
-    if (!d) return INVALID_HANDLE_VALUE;
+    if (!d) {
+        last_find_failure = {static_cast<std::uint32_t>(errno)};
+        return INVALID_HANDLE_VALUE;
+    }
     auto* s = new FindState;
-    while (const dirent* e = readdir(d)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = readdir(d);
+        if (!e) {
+            // A folder that fails part way is listed as far as it was read.
+            if (errno != 0 && s->starts.empty()) last_find_failure = {static_cast<std::uint32_t>(errno)};
+            break;
+        }
         if (std::strlen(e->d_name) >= MAX_PATH || !wildcard_match(mask, e->d_name)) continue;
         s->starts.push_back(s->names.size());
         s->names.append(e->d_name).push_back('\0');
@@ -75,6 +90,14 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
         return INVALID_HANDLE_VALUE;
     }
     return s;
+}
+
+SystemError find_failure() { return last_find_failure; }
+
+FileFacts file_facts(const char* path) {
+    struct stat st {};
+    if (stat(path, &st) != 0) return {};
+    return {static_cast<std::int64_t>(st.st_mtime), static_cast<std::int64_t>(st.st_size), true};
 }
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {

@@ -2,22 +2,28 @@
 // (see folder_input.h): rows whose texts fit, indexes 0, 1, 2, ..., and a
 // stat.txt holding exactly their lines, with nothing else left behind; and
 // the same again with reader threads or the ring, which may be made to fail
-// mid-pass and to refuse reads for now.
+// mid-pass and to refuse reads for now. The entries left out, with their
+// reasons (what -v prints), are the same both ways, and the command line's
+// summary of the rows adds up.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "cli/summary.h"
 #include "filesys/io_ring.h"
 #include "fuzz/folder_input.h"
 #include "fuzz/text_checks.h"
 #include "listing/listing.h"
+#include "listing/row_order.h"
 #include "listing/text_report.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +35,15 @@ public:
     void clear() override {
         rows = 0;
         lines.clear();
+        kept.clear();
+        left.clear();
+    }
+    void left_out(const LeftOut& what) override {
+        require(what.kind == LeftOutKind::unread, "only entries are left out: the folder is there");
+        require(!what.read.ok(), "an entry left out has a reason");
+        char why[read_text_capacity + 1];
+        read_text(what.read, why);
+        left += std::string(what.folder) + what.name + ": " + why + "\n";
     }
     void add_row(int row_index, const ListRow& row) override {
         require(row_index == rows, "row indexes count up from 0");
@@ -39,12 +54,37 @@ public:
         format_report_line(line, row);
         lines += line;
         lines += "\r\n";
+        kept.push_back(row);
     }
 
     bool three_digits = false;
     int rows = 0;
     std::string lines;
+    std::vector<ListRow> kept;
+    std::string left;
 };
+
+// --summary's numbers: every row in one group, the best a finished row of its
+// group, and the internal total over 55 levels.
+void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
+    std::size_t runs = 0;
+    for (const LevelGroup& g : level_groups(rows, three_digits)) {
+        require(g.runs > 0 && g.finished <= g.runs, "a group counts its runs");
+        require(g.best.has_value() == (g.finished > 0), "a group with a finished run has a best");
+        if (g.best) {
+            const ListRow& best = rows[*g.best];
+            require(std::strcmp(best.lev_file, rows[g.first].lev_file) == 0 &&
+                        std::strcmp(best.s_m, rows[g.first].s_m) == 0,
+                    "the best is of its group");
+        }
+        runs += static_cast<std::size_t>(g.runs);
+    }
+    require(runs == rows.size(), "every row in one group");
+    const InternalTotal total = internal_total(rows, three_digits);
+    require(total.levels_finished + static_cast<int>(total.missing.size()) == internal_level_count,
+            "every internal level finished or missing");
+    require(!total_time_text(total.value, three_digits).empty(), "the total has a text");
+}
 
 // The fuzzer works in a folder of its own, made once and removed at exit.
 void enter_work_folder() {
@@ -114,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // One read at a time, then 1 to 8 reader threads or reads in the ring
     // started at once: the same rows and the same stat.txt.
-    std::string lines[2];
+    std::string lines[2], left[2];
     const int helpers = 1 << (data[0] >> 4 & 3);
     const PassReaders readers[2] = {{0, 0},
                                     data[0] & 0x40 ? PassReaders{0, 0, helpers} : PassReaders{helpers, 0}};
@@ -135,7 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(e.path().filename() == "rec" || e.path().filename() == "stat.txt",
                     "nothing but stat.txt written");
         lines[run] = sink.lines;
+        left[run] = sink.left;
+        if (run == 0) check_summary(sink.kept, options.three_digits);
     }
     require(lines[0] == lines[1], "reads in flight list what one read at a time lists");
+    require(left[0] == left[1],
+            "reads in flight leave out what one read at a time does, for the same reasons");
     return 0;
 }

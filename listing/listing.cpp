@@ -22,6 +22,12 @@ bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
     return false;
 }
 
+void set_facts(ListRow& row, const FileFacts& facts) {
+    row.modified = facts.modified;
+    row.size = facts.size;
+    row.facts_known = facts.known;
+}
+
 // A byte as a two's-complement signed value, whatever char's signedness.
 int signed_byte(char c) { return (static_cast<unsigned char>(c) ^ 0x80) - 0x80; }
 
@@ -45,10 +51,13 @@ namespace {
 void read_entry(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
     const ListOptions& options = *static_cast<const ListOptions*>(context);
     ListRow& row = slot.row;
-    slot.kept = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits) &&
-                keeps(options, classify_level(row.lev_file), row.lev_file);
+    slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits);
+    slot.kept = slot.read && keeps(options, classify_level(row.lev_file), row.lev_file);
     row.finished = summary.finished;
     row.finish_time = summary.finish_time;
+    // By the reader, beside the read, and only for a kept row; a rerun over
+    // the ring's bytes keeps nothing until its last run.
+    if (options.file_facts && slot.kept && !row.facts_known) set_facts(row, file_facts(slot.path));
 }
 
 }  // namespace
@@ -61,11 +70,17 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
     sink.clear();
     char prefix[path_capacity + 1];  // the pattern's directory part, as read
     const std::size_t prefix_length = pattern_folder(options.pattern, prefix);
+    prefix[prefix_length] = '\0';  // for what is left out
 
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(options.pattern, &found);
-    if (options.report) report.open();
     bool more = find != INVALID_HANDLE_VALUE;
+    if (!more) {
+        if (const SystemError failure = find_failure(); failure.code != 0)
+            sink.left_out(
+                {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, failure}});
+    }
+    if (options.report) report.open();
 
     ReadAhead ahead(readers, read_entry, &options);
     int row_index = 0;
@@ -79,6 +94,9 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
                     std::memcpy(slot.path, prefix, prefix_length);
                     std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
                     std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
+                    if (options.file_facts) set_facts(slot.row, found_file_facts(found));
+                } else {
+                    sink.left_out({LeftOutKind::too_long, prefix, found.cFileName, {}});
                 }
                 more = FindNextFileA(find, &found);
             }
@@ -90,6 +108,8 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
             sink.add_row(row_index, slot->row);
             if (options.report) report.write_row(slot->row);
             ++row_index;
+        } else if (!slot->read) {
+            sink.left_out({LeftOutKind::unread, prefix, slot->row.rec_file, slot->read});
         }
         ahead.take_oldest();
     }

@@ -18,6 +18,7 @@ struct ListOptions {
     char external_name[external_name_capacity + 1] = {};
     bool three_digits = false;
     bool report = false;
+    bool file_facts = false;  // each row's file modification time and size, at a cost on some systems
 };
 
 // The four texts of a kept file, in column order, and the finish event's
@@ -29,6 +30,24 @@ struct ListRow {
     char time[time_text_capacity + 1];
     bool finished = false;
     double finish_time = 0;  // in rec time units; 0 when not finished
+    // With ListOptions::file_facts: seconds since 1970-01-01 UTC, and bytes.
+    std::int64_t modified = 0;
+    std::int64_t size = 0;
+    bool facts_known = false;
+};
+
+// What a pass left out, apart from the rows its filter does not keep.
+enum class LeftOutKind : int {
+    folder,    // the pattern's folder could not be listed: read.system says why
+    too_long,  // the folder and the name together are longer than path_capacity
+    unread,    // the entry is no rec file read whole: read says why
+};
+
+struct LeftOut {
+    LeftOutKind kind;
+    const char* folder;     // the pattern's folder part as read ("" for the current folder)
+    const char* name = "";  // the entry's name; "" for a folder
+    RecRead read;
 };
 
 // Where a pass sends its rows. add_row copies the texts: the pass reuses them.
@@ -36,6 +55,9 @@ class RowSink {
 public:
     virtual void clear() = 0;
     virtual void add_row(int row_index, const ListRow& row) = 0;
+    // Each entry or folder left out, in enumeration order; the dialog leaves
+    // them out without a word.
+    virtual void left_out(const LeftOut& what) { (void)what; }
 
 protected:
     ~RowSink() = default;

@@ -19,6 +19,7 @@
 struct EntrySlot {
     char path[path_capacity + 1];  // named by the calling thread, with row.rec_file
     ListRow row;                   // the rest by a reader
+    RecRead read;                  // how the read went, with the reason where it failed
     bool kept = false;             // read whole and kept by the filter
     std::atomic<int> done{0};      // the entry's index + 1 once read
 };
@@ -28,7 +29,7 @@ struct EntrySlot {
 using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
 
 // read over the slot's file opened by path, with positional reads; where it
-// cannot be opened, so do the reads fail.
+// cannot be opened, so do the reads fail. The slot's read gets the system's reason.
 void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot);
 
 struct RingReads;

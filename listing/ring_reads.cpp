@@ -25,12 +25,14 @@ public:
         std::int64_t offset = 0;
         std::size_t size = 0;
         std::int64_t got = 0;  // -1 when the read failed
+        SystemError failure;   // why it failed
         std::vector<unsigned char> bytes;
     };
 
     void rewind() {
         next_ = 0;
         missing_ = false;
+        failure_ = {};
     }
     // The open file the reads come from, asked for its size after them.
     void attach(int file) { file_ = file; }
@@ -48,9 +50,13 @@ public:
     Read& wanted() { return reads_[count_]; }
     void arrived() { ++count_; }
 
+    // Why the last read handed to the reader failed; 0 when none has.
+    SystemError failure() const { return failure_; }
+
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         const Read* r = take(offset, n);
         if (!r) return -1;
+        if (r->got < 0) failure_ = r->failure;
         if (r->got > 0) std::memcpy(buffer, r->bytes.data(), static_cast<std::size_t>(r->got));
         return r->got;
     }
@@ -68,6 +74,7 @@ private:
         w.offset = offset;
         w.size = n;
         w.got = 0;
+        w.failure = {};
         // Zero-filled rather than left undefined: the kernel's writes are
         // invisible to memory checkers.
         w.bytes.assign(n, 0);
@@ -79,6 +86,7 @@ private:
     std::size_t count_ = 0;  // reads done
     std::size_t next_ = 0;   // the next to hand to the reader
     bool missing_ = false;
+    SystemError failure_;
     int file_ = -1;
 };
 
@@ -122,10 +130,14 @@ struct RingReads {
         if (!io.prepare_open(static_cast<std::uint32_t>(lane_index), slot_of(entry).path)) stop();
     }
 
-    void finish(int lane_index, bool failed) {
+    // failed: the open failed with error (errno).
+    void finish(int lane_index, bool failed, std::int64_t error = 0) {
         Lane& lane = lane_of(lane_index);
         EntrySlot& slot = slot_of(lane.entry);
-        if (failed) slot.kept = false;
+        if (failed) {
+            slot.kept = false;
+            slot.read = {RecFault::cannot_open, NotRec::version, 0, {static_cast<std::uint32_t>(error)}};
+        }
         if (lane.fd >= 0 && !io.prepare_close(lane.fd)) IoRing::close_now(lane.fd);
         lane.fd = -1;
         lane.stage = Stage::free;
@@ -145,8 +157,12 @@ struct RingReads {
     void run_reader(int lane_index) {
         Lane& lane = lane_of(lane_index);
         lane.replay.rewind();
-        read(context, summary, lane.replay, slot_of(lane.entry));
-        if (!lane.replay.missing()) return finish(lane_index, false);
+        EntrySlot& slot = slot_of(lane.entry);
+        read(context, summary, lane.replay, slot);
+        if (!lane.replay.missing()) {
+            if (slot.read.fault == RecFault::cannot_read) slot.read.system = lane.replay.failure();
+            return finish(lane_index, false);
+        }
         lane.stage = Stage::reading;
         ask(lane_index, lane.replay.wanted());
     }
@@ -166,7 +182,7 @@ struct RingReads {
         }
         if (lane.stage == Stage::opening) {
             if (would_wait(c.result)) return read_here_and_finish(lane_index);
-            if (c.result < 0) return finish(lane_index, true);
+            if (c.result < 0) return finish(lane_index, true, -c.result);
             lane.fd = static_cast<int>(c.result);
             lane.replay.attach(lane.fd);
             // Only regular files go through the ring: there a FIFO's read
@@ -180,6 +196,7 @@ struct RingReads {
         Replay::Read& w = lane.replay.wanted();
         if (c.result < 0) {
             w.got = -1;
+            w.failure = {static_cast<std::uint32_t>(-c.result)};
         } else if (c.result > 0) {
             w.got += c.result;
             // A short read before the end of the file: read the rest, as a

@@ -106,23 +106,56 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColum
     return order;
 }
 
-std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool three_digits) {
-    struct Candidate {
-        std::size_t index;
-        std::int64_t value;
+std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Each row's keys read once, not at every comparison: its internal level
+    // (0 for a level file) and its s/m rank.
+    struct Key {
+        int level;
+        int s_m;
     };
-    std::vector<Candidate> finished;
+    std::vector<Key> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (const auto value = time_text_value(rows[i].time, three_digits)) finished.push_back({i, *value});
-    // Stable: on equal level and value the earlier row comes first.
-    std::stable_sort(finished.begin(), finished.end(), [&](const Candidate& a, const Candidate& b) {
-        const int by_level = compare_levels(rows[a.index].lev_file, rows[b.index].lev_file);
-        return by_level != 0 ? by_level < 0 : a.value < b.value;
-    });
+        keys[i] = {internal_level_number(rows[i].lev_file).value_or(0), s_m_rank(rows[i].s_m)};
+    const auto compare = [&](std::size_t i, std::size_t j) {
+        const Key a = keys[i], b = keys[j];
+        int by_level = 0;
+        if (a.level != 0 || b.level != 0)
+            by_level = a.level == 0 ? 1 : b.level == 0 ? -1 : three_way(a.level, b.level);
+        else
+            by_level = std::strcmp(rows[i].lev_file, rows[j].lev_file);
+        if (by_level != 0) return by_level;
+        // s before m; other texts (none the pass makes) by their bytes.
+        return a.s_m != b.s_m || a.s_m != 2 ? three_way(a.s_m, b.s_m) : std::strcmp(rows[i].s_m, rows[j].s_m);
+    };
+    // Stable: within a group the rows keep their order, so the first lowest value wins.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t i, std::size_t j) { return compare(i, j) < 0; });
+    std::vector<LevelGroup> groups;
+    std::int64_t best_value = 0;  // the group's best's, once it has one
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        if (k == 0 || compare(order[k - 1], i) != 0) {
+            groups.emplace_back();
+            groups.back().first = i;
+        }
+        LevelGroup& group = groups.back();
+        ++group.runs;
+        const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits);
+        if (!value) continue;
+        ++group.finished;
+        if (!group.best || *value < best_value) {
+            best_value = *value;
+            group.best = i;
+        }
+    }
+    return groups;
+}
+
+std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool three_digits) {
     std::vector<std::size_t> best;
-    for (std::size_t k = 0; k < finished.size(); ++k)
-        if (k == 0 ||
-            std::strcmp(rows[finished[k - 1].index].lev_file, rows[finished[k].index].lev_file) != 0)
-            best.push_back(finished[k].index);
+    for (const LevelGroup& group : level_groups(rows, three_digits))
+        if (group.best) best.push_back(*group.best);
     return best;
 }

@@ -32,7 +32,18 @@ int compare_texts(SortColumn column, const char* a, const char* b, bool three_di
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
                                      bool three_digits);
 
-// Per lev text the finished row with the lowest time value (the earlier in
-// rows on equal values), as indexes into rows in the lev file order.
-// Unfinished rows are left out.
+// The rows of one level (one lev text) and one player count (s/m text).
+struct LevelGroup {
+    std::size_t first = 0;  // the group's first row, as an index into rows
+    int runs = 0;
+    int finished = 0;
+    std::optional<std::size_t> best;  // the finished row with the lowest time value, the earliest on ties
+};
+
+// The groups of rows in the lev file order, s before m within a level.
+std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits);
+
+// Per level and player count the finished row with the lowest time value
+// (the earlier in rows on equal values), as indexes into rows in the lev
+// file order, s before m. Unfinished rows are left out.
 std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool three_digits);

@@ -23,6 +23,9 @@ public:
     void open();
     void write_row(const ListRow& row);
     void close();
+    // Instead of close: stat.txt stays as it was (rewritten in place, as far
+    // as it was written).
+    void discard() { file_.discard(); }
 
     // After close: true when stat.txt holds exactly the rows written.
     bool succeeded() const { return succeeded_; }

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "listing/listing.h"
 #include "listing/text_report.h"
 #include "support/rec_writer.h"
@@ -139,6 +141,49 @@ TEST_F(HostileFolder, LinksLoopsAndSpecialFilesAreLeftOut) {
         return pass(sink) && sink.names() == Names{"good.rec", "link.rec"} ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "1: wrong rows; -2: the pass hung";
+}
+
+// The command line over a folder of every hostile kind, with --summary and
+// -v: no hang (a FIFO without a writer), exit 0, the summary's JSON valid
+// whatever the names' bytes, and one line on standard error for each entry
+// left out, naming it and why.
+TEST_F(HostileFolder, SummaryAndVerboseOverEveryKindOfEntry) {
+    write_file("rec/good.rec", single_player(finishing_at(12, "QWQUU003.LEV")));
+    write_file("rec/wraps.rec", single_player(finishing_at(9381599.3, "QWQUU003.LEV")));
+    write_file("rec/inf.rec", single_player(finishing_at(inf, "QWQUU055.LEV")));
+    write_file("rec/nan.rec", single_player(finishing_at(std::nan(""), "QWQUU055.LEV")));
+    write_file("rec/caf\xe9\xff.rec",
+               two_player(finishing_at(3, "\xe9t\xe9.lev"), finishing_at(3, "\xe9t\xe9.lev")));
+    write_file("rec/empty.rec", Bytes{});
+    RecordPlan hostile = finishing_at(12, "QWQUU004.LEV");
+    hostile.declared_event_count = INT_MAX;
+    write_file("rec/count.rec", single_player(hostile));
+    fs::create_symlink("loop.rec", "rec/loop.rec");
+    fs::create_directory("rec/folder.rec");
+    ASSERT_EQ(mkfifo("rec/fifo.rec", 0600), 0);
+    const std::string cli = "timeout 60 '" CLOCKR_CLI "' ";
+    ASSERT_EQ(std::system((cli + "--summary --format json -v >summary.json 2>why.txt").c_str()), 0);
+    const nlohmann::json summary = nlohmann::json::parse(read_file("summary.json"));
+    ASSERT_EQ(summary["levels"].size(), 3u);
+    EXPECT_EQ(summary["levels"][0]["lev_file"], "internal 3");
+    EXPECT_EQ(summary["levels"][0]["best_rec_file"], "wraps.rec");  // the wrapped, negative time
+    EXPECT_EQ(summary["levels"][1]["runs"], 2);                     // internal 55: inf and nan
+    EXPECT_EQ(summary["levels"][1]["finished"], 1);
+    EXPECT_EQ(summary["levels"][2]["lev_file"], "\xc3\xa9t\xc3\xa9.lev");
+    EXPECT_EQ(summary["levels"][2]["best_path"], "rec/caf\xc3\xa9\xc3\xbf.rec");
+    EXPECT_EQ(summary["internal_total"]["levels_finished"], 2);
+    EXPECT_EQ(summary["internal_total"]["time"], "-357860:52.59");
+    EXPECT_EQ(read_file("why.txt"),
+              "korvo-clockr-cli: rec/count.rec: cut short\n"
+              "korvo-clockr-cli: rec/empty.rec: cut short\n"
+              "korvo-clockr-cli: rec/fifo.rec: could not be read: Illegal seek\n"
+              "korvo-clockr-cli: rec/folder.rec: a folder\n"
+              "korvo-clockr-cli: rec/loop.rec: could not be opened: Too many levels of symbolic links\n");
+    for (const char* format : {"text", "csv", "table"})
+        EXPECT_EQ(std::system(
+                      (cli + "--summary -v --three-digits --format " + format + " >/dev/null 2>&1").c_str()),
+                  0)
+            << format;
 }
 
 // A FIFO that a writer holds open, with bytes waiting and without: whoever

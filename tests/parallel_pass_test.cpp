@@ -45,8 +45,16 @@ namespace {
 struct PassResult {
     std::vector<RecordedRow> rows;
     std::string stat_txt;
+    std::vector<std::string> left_out;  // with the reasons: every way of reading finds the same
+    std::vector<std::string> facts;     // with ListOptions::file_facts
     bool operator==(const PassResult&) const = default;
 };
+
+// What differs is most often a reason left out: show those.
+void PrintTo(const PassResult& r, std::ostream* os) {
+    *os << r.rows.size() << " rows, " << r.stat_txt.size() << " bytes of stat.txt, left out:";
+    for (const std::string& s : r.left_out) *os << "\n  " << s;
+}
 
 PassResult pass_with(PassReaders readers, ListOptions options) {
     options.report = true;
@@ -55,7 +63,7 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
     run_listing_pass(options, sink, report, readers);
     EXPECT_TRUE(report.succeeded());
     EXPECT_EQ(sink.clears, 1);
-    return {sink.rows, read_file("stat.txt")};
+    return {sink.rows, read_file("stat.txt"), sink.left, sink.facts};
 }
 
 // One at a time, and with reader threads or the ring started at once (the
@@ -172,6 +180,7 @@ protected:
                 options.internal_number = static_cast<std::int8_t>(f.number);
                 std::snprintf(options.external_name, sizeof options.external_name, "%s", f.external);
                 options.three_digits = three_digits;
+                options.file_facts = three_digits;  // fetched by every kind of reader alike
                 const PassResult expected = pass_with(one_at_a_time, options);
                 for (const PassReaders& readers : with_help) {
                     SCOPED_TRACE(::testing::PrintToString(readers));
@@ -230,6 +239,18 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
     fs::create_directory("rec/folder.rec");
     ASSERT_EQ(mkfifo("rec/fifo.rec", 0600), 0);
     expect_same_passes();
+    const std::vector<std::string> left = pass_with(one_at_a_time, ListOptions{}).left_out;
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "rec/count-1.rec: not a rec file: event count -1, below 0",
+                        "rec/count1073741824.rec: cut short",
+                        "rec/count2147483647.rec: cut short",
+                        "rec/dangling.rec: could not be opened: No such file or directory",
+                        "rec/empty.rec: cut short",
+                        "rec/fifo.rec: could not be read: Illegal seek",
+                        "rec/folder.rec: could not be read: Is a directory",
+                        "rec/loop.rec: could not be opened: Too many levels of symbolic links",
+                        "rec/short.rec: cut short",
+                    }));
 }
 
 // The files open in this process.

@@ -109,7 +109,10 @@ Rows through_cli_csv() {
     }
     EXPECT_EQ(row, std::vector<std::string>(1)) << "a last line without CR LF";
     if (rows.empty()) return rows;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"rec file", "lev file", "s/m", "time"}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"rec file", "lev file", "s/m", "time", "path", "modified", "size"}));
+    // The four columns; the file's path, time and size follow them.
+    for (std::vector<std::string>& r : rows) r.resize(4);
     return Rows(rows.begin() + 1, rows.end());
 }
 

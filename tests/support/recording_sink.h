@@ -23,6 +23,17 @@ public:
     }
     void add_row(int row_index, const ListRow& row) override {
         rows.push_back({row_index, row.rec_file, row.lev_file, row.s_m, row.time});
+        facts.push_back(row.facts_known
+                            ? std::to_string(row.size) + " bytes at " + std::to_string(row.modified)
+                            : std::string("-"));
+    }
+    // "PATH: why", as the command line's --verbose words it.
+    void left_out(const LeftOut& what) override {
+        char why[read_text_capacity + 1];
+        read_text(what.read, why);
+        if (what.kind == LeftOutKind::too_long) std::snprintf(why, sizeof why, "too long");
+        left.push_back(std::string(what.kind == LeftOutKind::folder ? "folder " : "") + what.folder +
+                       what.name + ": " + why);
     }
 
     std::vector<std::string> names() const {
@@ -32,6 +43,8 @@ public:
     }
 
     std::vector<RecordedRow> rows;
+    std::vector<std::string> left;
+    std::vector<std::string> facts;  // each row's size and time, with ListOptions::file_facts
     int clears = 0;
 };
 
