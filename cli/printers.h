@@ -34,8 +34,8 @@ public:
 
 // text: each row as its stat.txt line ending in LF; csv: a header and RFC 4180
 // lines; json: one array of objects, the texts and the same facts typed. csv
-// and json also give each file's path, modification time and size, which
-// the pass fetches only for them (ListOptions::file_facts); table: a header
+// and json also give each file's path, modification time and size, as the
+// read found them (ListOptions::file_facts); table: a header
 // and the four columns aligned to their widest value, printed at the end.
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include "filesys/file_names.h"
 
@@ -93,12 +92,6 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
 }
 
 SystemError find_failure() { return last_find_failure; }
-
-FileFacts file_facts(const char* path) {
-    struct stat st {};
-    if (stat(path, &st) != 0) return {};
-    return {static_cast<std::int64_t>(st.st_mtime), static_cast<std::int64_t>(st.st_size), true};
-}
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
     return find != INVALID_HANDLE_VALUE && find && fill(*static_cast<FindState*>(find), data);

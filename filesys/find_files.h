@@ -33,39 +33,6 @@ bool wildcard_match(const char* mask, const char* name);
 
 #endif
 
-// A found file's modification time (seconds since 1970-01-01 UTC) and size
-// in bytes; known is false where the system could not say.
-struct FileFacts {
-    std::int64_t modified = 0;
-    std::int64_t size = 0;
-    bool known = false;
-};
-
-// The facts of an entry as the enumeration found it: on Windows it has them;
-// elsewhere they are unknown here and cost a stat (file_facts).
-// The facts of the file at path, following links, as it would be opened.
-#ifdef _WIN32
-inline std::int64_t join_words(DWORD high, DWORD low) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
-}
-inline FileFacts facts_of(const FILETIME& written, DWORD size_high, DWORD size_low) {
-    constexpr std::int64_t from_1601 = 11644473600;  // FILETIME counts 100 ns from 1601-01-01
-    return {join_words(written.dwHighDateTime, written.dwLowDateTime) / 10000000 - from_1601,
-            join_words(size_high, size_low), true};
-}
-inline FileFacts found_file_facts(const WIN32_FIND_DATAA& found) {
-    return facts_of(found.ftLastWriteTime, found.nFileSizeHigh, found.nFileSizeLow);
-}
-inline FileFacts file_facts(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return {};
-    return facts_of(data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
-}
-#else
-inline FileFacts found_file_facts(const WIN32_FIND_DATAA&) { return {}; }
-FileFacts file_facts(const char* path);
-#endif
-
 // After a FindFirstFileA on this thread that found nothing: why the pattern's
 // folder could not be listed, or 0 when it was listed and nothing matched.
 #ifdef _WIN32

@@ -177,10 +177,7 @@ bool IoRing::is_regular(int file) {
     return ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::int64_t IoRing::size_now(int file) {
-    struct stat status;
-    return ::fstat(file, &status) == 0 ? status.st_size : -1;
-}
+FileFacts IoRing::facts_now(int file) { return facts_of_file(file); }
 
 void IoRing::close_now(int file) { ::close(file); }
 
@@ -196,7 +193,7 @@ bool IoRing::prepare_read(std::uint32_t, int, void*, std::size_t, std::int64_t) 
 bool IoRing::prepare_close(int) { return false; }
 int IoRing::complete(IoCompletion*, int) { return -1; }
 bool IoRing::is_regular(int) { return false; }
-std::int64_t IoRing::size_now(int) { return -1; }
+FileFacts IoRing::facts_now(int) { return {}; }
 void IoRing::close_now(int) {}
 
 #endif

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesys/positional_file.h"
+
 enum class IoRequest : std::uint8_t { Open, Read, Close };
 
 // A request's answer: an open's file, a read's byte count, or -errno.
@@ -53,8 +55,8 @@ public:
 
     // Whether a file the ring opened is a regular file.
     static bool is_regular(int file);
-    // The size of a file the ring opened, as the system has it now, or -1.
-    static std::int64_t size_now(int file);
+    // The time and size of a file the ring opened, as the system has them now.
+    static FileFacts facts_now(int file);
     // Closes a file the ring opened, at once.
     static void close_now(int file);
 

@@ -69,9 +69,16 @@ void PositionalFile::close() {
 
 bool PositionalFile::is_open() const { return handle_ != nullptr; }
 
-std::int64_t PositionalFile::size_now() const {
-    LARGE_INTEGER size;
-    return handle_ && GetFileSizeEx(static_cast<HANDLE>(handle_), &size) ? size.QuadPart : -1;
+FileFacts PositionalFile::facts_now() const {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle_ || !GetFileInformationByHandle(static_cast<HANDLE>(handle_), &info)) return {};
+    const auto join = [](DWORD high, DWORD low) {
+        return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+    };
+    constexpr std::int64_t from_1601 = 11644473600;  // FILETIME counts 100 ns from 1601-01-01
+    return {
+        join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) / 10000000 - from_1601,
+        join(info.nFileSizeHigh, info.nFileSizeLow), true};
 }
 
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
@@ -136,10 +143,13 @@ void PositionalFile::close() {
 
 bool PositionalFile::is_open() const { return fd_ >= 0; }
 
-std::int64_t PositionalFile::size_now() const {
+FileFacts facts_of_file(int fd) {
     struct stat status;
-    return fd_ >= 0 && ::fstat(fd_, &status) == 0 ? status.st_size : -1;
+    if (fd < 0 || ::fstat(fd, &status) != 0) return {};
+    return {static_cast<std::int64_t>(status.st_mtime), static_cast<std::int64_t>(status.st_size), true};
 }
+
+FileFacts PositionalFile::facts_now() const { return facts_of_file(fd_); }
 
 std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std::size_t n) {
     if (fd_ < 0) return -1;

@@ -14,6 +14,19 @@ struct SystemError {
 // break, into text with room for capacity characters and the NUL.
 void system_error_text(SystemError error, char* text, std::size_t capacity);
 
+// A file's modification time (seconds since 1970-01-01 UTC) and size in
+// bytes; known is false where the system could not say.
+struct FileFacts {
+    std::int64_t modified = 0;
+    std::int64_t size = 0;
+    bool known = false;
+};
+
+#ifndef _WIN32
+// The facts of an open file descriptor.
+FileFacts facts_of_file(int fd);
+#endif
+
 class PositionalFile {
 public:
     PositionalFile() = default;
@@ -31,8 +44,8 @@ public:
     // The number read, or -1 on failure.
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n);
 
-    // The file's size as the system has it now, or -1.
-    std::int64_t size_now() const;
+    // The file's time and size as the system has them now.
+    FileFacts facts_now() const;
 
     // Why the last open or read failed; 0 after one that ended at the file's end.
     SystemError error() const { return error_; }

@@ -55,9 +55,8 @@ void read_entry(const void* context, RecSummary& summary, RecSource& file, Entry
     slot.kept = slot.read && keeps(options, classify_level(row.lev_file), row.lev_file);
     row.finished = summary.finished;
     row.finish_time = summary.finish_time;
-    // By the reader, beside the read, and only for a kept row; a rerun over
-    // the ring's bytes keeps nothing until its last run.
-    if (options.file_facts && slot.kept && !row.facts_known) set_facts(row, file_facts(slot.path));
+    // As the read's own check after its reads found them: no call more.
+    if (options.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
 }
 
 }  // namespace
@@ -94,7 +93,6 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
                     std::memcpy(slot.path, prefix, prefix_length);
                     std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
                     std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
-                    if (options.file_facts) set_facts(slot.row, found_file_facts(found));
                 } else {
                     sink.left_out({LeftOutKind::too_long, prefix, found.cFileName, {}});
                 }

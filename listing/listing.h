@@ -18,7 +18,7 @@ struct ListOptions {
     char external_name[external_name_capacity + 1] = {};
     bool three_digits = false;
     bool report = false;
-    bool file_facts = false;  // each row's file modification time and size, at a cost on some systems
+    bool file_facts = false;  // each row's file modification time and size
 };
 
 // The four texts of a kept file, in column order, and the finish event's

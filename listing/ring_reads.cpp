@@ -34,7 +34,7 @@ public:
         missing_ = false;
         failure_ = {};
     }
-    // The open file the reads come from, asked for its size after them.
+    // The open file the reads come from, asked for its facts after them.
     void attach(int file) { file_ = file; }
     void clear() {
         file_ = -1;
@@ -60,7 +60,7 @@ public:
         if (r->got > 0) std::memcpy(buffer, r->bytes.data(), static_cast<std::size_t>(r->got));
         return r->got;
     }
-    std::int64_t size_now() override { return IoRing::size_now(file_); }
+    FileFacts facts_now() override { return IoRing::facts_now(file_); }
 
 private:
     const Read* take(std::int64_t offset, std::size_t n) {

@@ -94,6 +94,7 @@ void RecSummary::clear() {
     player_count = 0;
     finished = false;
     finish_time = 0;
+    facts = {};
 }
 
 RecRead RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text,
@@ -124,8 +125,9 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     if (!result) return result;
     // A file truncated in place during a read can hand over zeros where its
     // old bytes were, without a short read to show it; its size now tells.
-    const std::int64_t size = file.size_now();
-    if (size >= 0 && size < in.offset()) return {RecFault::changed, NotRec::version, 0, {}};
+    const FileFacts now = file.facts_now();
+    if (now.known && now.size < in.offset()) return {RecFault::changed, NotRec::version, 0, {}};
+    facts = now;
 
     player_count = multi + 1;
     const std::span<const RecEvent> player2 = player_count == 2 ? events[1] : std::span<const RecEvent>();

@@ -30,8 +30,8 @@ public:
     // One read of up to n bytes at offset: fewer only where the file ends.
     // The number read, or -1 on failure.
     virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
-    // The size the file has now, or -1 where the source cannot tell.
-    virtual std::int64_t size_now() { return -1; }
+    // The file's time and size now; unknown where the source cannot tell.
+    virtual FileFacts facts_now() { return {}; }
 
 protected:
     ~RecSource() = default;
@@ -47,7 +47,7 @@ public:
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return file_.read_some_at(offset, buffer, n);
     }
-    std::int64_t size_now() override { return file_.size_now(); }
+    FileFacts facts_now() override { return file_.facts_now(); }
 
 private:
     PositionalFile file_;
@@ -89,6 +89,8 @@ struct RecSummary {
     std::int32_t player_count = 0;
     bool finished = false;
     double finish_time = 0;
+    // Its time and size as they were after the reads, where the source tells.
+    FileFacts facts;
 
     void clear();
 

@@ -383,7 +383,7 @@ public:
         return static_cast<std::int64_t>(got);
     }
 
-    std::int64_t size_now() override { return size_now_; }
+    FileFacts facts_now() override { return size_now_ < 0 ? FileFacts{} : FileFacts{0, size_now_, true}; }
 
     std::vector<Read> reads;
     std::int64_t size_now_ = -1;  // what the source says of its size after the reads
