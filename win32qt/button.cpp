@@ -13,6 +13,15 @@ namespace {
 
 constexpr int bst_indeterminate = 2;
 
+// The button types (the style's low four bits) beside those in window.h.
+constexpr std::uint32_t bs_pushbutton = 0;
+constexpr std::uint32_t bs_checkbox = 2;
+constexpr std::uint32_t bs_autocheckbox = 3;
+constexpr std::uint32_t bs_radiobutton = 4;
+constexpr std::uint32_t bs_3state = 5;
+constexpr std::uint32_t bs_auto3state = 6;
+constexpr std::uint32_t bs_groupbox = 7;
+
 class RadioButton final : public QRadioButton {
 public:
     RadioButton(QWidget* parent, bool automatic) : QRadioButton(QString(), parent), automatic_(automatic) {
@@ -118,20 +127,20 @@ LRESULT button_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 bool create_button(HWND__& w, QWidget* parent) {
     w.class_name = "BUTTON";
     const std::uint32_t type = w.style & bs_typemask;
-    if (type == 0 || type == bs_defpushbutton) {
+    if (type == bs_pushbutton || type == bs_defpushbutton) {
         auto* button = new QPushButton(parent);
         button->setAutoDefault(false);
         w.kind = Kind::PushButton;
         w.widget = button;
-    } else if (type >= 2 && type <= 6 && type != 4) {
-        auto* box = new CheckBox(parent, type == 3 || type == 6);
-        box->setTristate(type == 5 || type == 6);
+    } else if (type == bs_checkbox || type == bs_autocheckbox || type == bs_3state || type == bs_auto3state) {
+        auto* box = new CheckBox(parent, type == bs_autocheckbox || type == bs_auto3state);
+        box->setTristate(type == bs_3state || type == bs_auto3state);
         w.kind = Kind::CheckBox;
         w.widget = box;
-    } else if (type == 4 || type == bs_autoradiobutton) {
+    } else if (type == bs_radiobutton || type == bs_autoradiobutton) {
         w.kind = Kind::RadioButton;
         w.widget = new RadioButton(parent, type == bs_autoradiobutton);
-    } else if (type == 7) {
+    } else if (type == bs_groupbox) {
         w.kind = Kind::GroupBox;
         w.widget = new QGroupBox(parent);
     } else {
