@@ -23,26 +23,10 @@ bool take_number(const char*& p, std::int64_t& value) {
 
 int three_way(std::int64_t a, std::int64_t b) { return (a > b) - (a < b); }
 
-int compare_levels(const char* a, const char* b) {
-    const std::optional<int> na = internal_level_number(a);
-    const std::optional<int> nb = internal_level_number(b);
-    if (na && nb) return three_way(*na, *nb);
-    if (na || nb) return na ? -1 : 1;
-    return std::strcmp(a, b);
-}
-
 int s_m_rank(const char* s) {
     if (std::strcmp(s, "s") == 0) return 0;
     if (std::strcmp(s, "m") == 0) return 1;
     return 2;
-}
-
-int compare_times(const char* a, const char* b, bool three_digits) {
-    const std::optional<std::int64_t> va = time_text_value(a, three_digits);
-    const std::optional<std::int64_t> vb = time_text_value(b, three_digits);
-    if (va && vb) return three_way(*va, *vb);
-    if (va || vb) return va ? -1 : 1;
-    return std::strcmp(a, b);
 }
 
 const char* column_text(const ListRow& row, SortColumn column) {
@@ -81,17 +65,38 @@ std::optional<int> internal_level_number(const char* lev_text) {
     return n;
 }
 
-int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
+SortKey sort_key(SortColumn column, const char* text, bool three_digits) {
+    SortKey key;
+    key.text = text;
     switch (column) {
-        case SortColumn::RecFile: return compare_names(a, b);
-        case SortColumn::LevFile: return compare_levels(a, b);
-        case SortColumn::SM: {
-            const int by_rank = three_way(s_m_rank(a), s_m_rank(b));
-            return by_rank != 0 ? by_rank : std::strcmp(a, b);
-        }
-        case SortColumn::Time: return compare_times(a, b, three_digits);
+        case SortColumn::RecFile: break;
+        case SortColumn::LevFile:
+            if (const std::optional<int> n = internal_level_number(text))
+                key.number = *n;
+            else
+                key.rank = 1;
+            break;
+        case SortColumn::SM: key.rank = s_m_rank(text); break;
+        case SortColumn::Time:
+            if (const std::optional<std::int64_t> value = time_text_value(text, three_digits))
+                key.number = *value;
+            else
+                key.rank = 1;
+            break;
     }
-    return 0;
+    return key;
+}
+
+int compare_keys(SortColumn column, const SortKey& a, const SortKey& b) {
+    if (column == SortColumn::RecFile) return compare_names(a.text, b.text);
+    if (a.rank != b.rank) return three_way(a.rank, b.rank);
+    // Internal levels and finished times by number alone; the rest by bytes.
+    const bool by_number = (column == SortColumn::LevFile || column == SortColumn::Time) && a.rank == 0;
+    return by_number ? three_way(a.number, b.number) : std::strcmp(a.text, b.text);
+}
+
+int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
+    return compare_keys(column, sort_key(column, a, three_digits), sort_key(column, b, three_digits));
 }
 
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
@@ -116,7 +121,8 @@ std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool t
         if (const auto value = time_text_value(rows[i].time, three_digits)) finished.push_back({i, *value});
     // Stable: on equal level and value the earlier row comes first.
     std::stable_sort(finished.begin(), finished.end(), [&](const Candidate& a, const Candidate& b) {
-        const int by_level = compare_levels(rows[a.index].lev_file, rows[b.index].lev_file);
+        const int by_level =
+            compare_texts(SortColumn::LevFile, rows[a.index].lev_file, rows[b.index].lev_file, three_digits);
         return by_level != 0 ? by_level < 0 : a.value < b.value;
     });
     std::vector<std::size_t> best;
