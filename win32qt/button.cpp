@@ -2,8 +2,10 @@
 // boxes, with the Windows meaning of a click.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 
 #include "win32qt/dialog_manager.h"
 #include "win32qt/window.h"
@@ -22,6 +24,41 @@ constexpr std::uint32_t bs_3state = 5;
 constexpr std::uint32_t bs_auto3state = 6;
 constexpr std::uint32_t bs_groupbox = 7;
 
+// The dotted rectangle Windows draws round the control that has the focus,
+// whether a click or the keyboard put it there: inside a push button's
+// edge, round the text of a radio button or check box.
+void draw_focus_cue(QWidget& widget, QRect around) {
+    if (!widget.hasFocus()) return;
+    QPainter painter(&widget);
+    QPen dots(widget.palette().color(QPalette::WindowText), 0);
+    dots.setDashPattern({1, 1});
+    painter.setPen(dots);
+    painter.drawRect(around.adjusted(0, 0, -1, -1));
+}
+
+// Round the text a radio button or check box shows beside its mark.
+template <typename Button>
+QRect text_rect(const Button& button, QStyle::SubElement contents) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const QRect room = button.style()->subElementRect(contents, &option, &button);
+    const QRect text =
+        button.fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, button.text());
+    return text.adjusted(-1, 0, 1, 0) & button.rect();
+}
+
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        draw_focus_cue(*this, rect().adjusted(3, 3, -3, -3));
+    }
+};
+
 class RadioButton final : public QRadioButton {
 public:
     RadioButton(QWidget* parent, bool automatic) : QRadioButton(QString(), parent), automatic_(automatic) {
@@ -36,6 +73,10 @@ protected:
     }
     // A click anywhere on the control counts, not only on its circle and text.
     bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+    void paintEvent(QPaintEvent* event) override {
+        QRadioButton::paintEvent(event);
+        if (!text().isEmpty()) draw_focus_cue(*this, text_rect(*this, QStyle::SE_RadioButtonContents));
+    }
 
 private:
     bool automatic_;
@@ -50,6 +91,10 @@ protected:
         if (automatic_) QCheckBox::nextCheckState();
     }
     bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        if (!text().isEmpty()) draw_focus_cue(*this, text_rect(*this, QStyle::SE_CheckBoxContents));
+    }
 
 private:
     bool automatic_;
@@ -128,7 +173,7 @@ bool create_button(HWND__& w, QWidget* parent) {
     w.class_name = "BUTTON";
     const std::uint32_t type = w.style & bs_typemask;
     if (type == bs_pushbutton || type == bs_defpushbutton) {
-        auto* button = new QPushButton(parent);
+        auto* button = new PushButton(parent);
         button->setAutoDefault(false);
         w.kind = Kind::PushButton;
         w.widget = button;
