@@ -215,7 +215,10 @@ void DialogWindow::add_control(const ControlTemplate& t) {
 
     const PixelRect r = dialog_units_to_pixels(t.x, t.y, t.cx, t.cy, base_);
     w.widget->setGeometry(r.x, r.y, r.width, r.height);
-    if (w.kind == Kind::Static || w.kind == Kind::GroupBox || w.kind == Kind::Other) {
+    // The list takes the focus itself, on a click in its rows: one on its
+    // header or scroll bars leaves the focus where it is, as on Windows.
+    if (w.kind == Kind::Static || w.kind == Kind::GroupBox || w.kind == Kind::Other ||
+        w.kind == Kind::ListView) {
         w.widget->setFocusPolicy(Qt::NoFocus);
     } else {
         w.widget->setFocusPolicy(Qt::ClickFocus);  // Tab is the dialog manager's

@@ -3,7 +3,11 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -130,16 +134,87 @@ private:
     HWND__& list_;
 };
 
-// The keys of a Windows list view in report view: a row at a time, Home and
-// End to the first and last row, Left and Right scroll; type-ahead looks at
-// the first column. Ctrl+C is the owner's (KeyDown above).
+// Report view without full-row select: a selected row is highlighted on its
+// first column's text only, and the focused row has a dotted rectangle there
+// while the list has the focus. The other columns never show either.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = option.state & QStyle::State_HasFocus;
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (index.column() != 0 || !(selected || focused)) return;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QWidget* view = option.widget;
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        QRect label = option.rect;
+        label.setWidth(
+            std::min(option.rect.width(), option.fontMetrics.horizontalAdvance(text) + 2 * margin));
+        painter->save();
+        if (selected) {
+            painter->fillRect(label, option.palette.brush(QPalette::Highlight));
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+            const QString shown =
+                option.fontMetrics.elidedText(text, Qt::ElideRight, label.width() - 2 * margin);
+            painter->drawText(label.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        }
+        if (focused) {
+            QPen dots(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 0);
+            dots.setDashPattern({1, 1});
+            painter->setPen(dots);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(label.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+};
+
+// Scroll bars as wide as Windows' (SM_CXVSCROLL), so that the columns need
+// the horizontal one exactly when they do there and as many rows show; and
+// no row-wide highlight under the cells (CellPainter draws the selection).
+class ListStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return 17;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// The keys and clicks of a Windows list view in report view: a row at a
+// time, Home and End to the first and last row, Page Down and Page Up first
+// to the last or first fully visible row and then a page on, Left and Right
+// scroll; Space selects the focused row alone, Ctrl+arrows move the focus
+// without selecting, Ctrl+A selects nothing. Only a click on a row's first
+// column selects it (left or right button); one elsewhere selects nothing;
+// the middle button does nothing. Type-ahead looks at the first column.
+// Ctrl+C is the owner's (KeyDown above).
 class ListView final : public QTableView {
 public:
     using QTableView::QTableView;
 
 protected:
+    // Qt makes the first row current when the list gets the focus; Windows
+    // leaves the list without a focused row until a key or click gives it one.
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const int rows = model()->rowCount();
+        // With no focused row, the arrows start at the first row.
+        if (!currentIndex().isValid() && rows > 0 && (action == MoveUp || action == MoveDown))
+            return model()->index(0, 0);
         switch (action) {
             case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
             case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
@@ -149,11 +224,66 @@ protected:
                                                          ? QAbstractSlider::SliderSingleStepSub
                                                          : QAbstractSlider::SliderSingleStepAdd);
                 return currentIndex();
+            case MovePageDown:
+            case MovePageUp: return page(action == MovePageDown);
             default: {
                 const QModelIndex to = QTableView::moveCursor(action, modifiers);
                 return to.isValid() ? to.siblingAtColumn(0) : to;
             }
         }
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (event && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier))
+                return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::SelectAll)) return event->accept();
+        QTableView::keyPressEvent(event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.column() != 0) {
+            selectionModel()->clearSelection();
+            return event->accept();
+        }
+        // Shift+click with no focused row yet starts from the row clicked.
+        if (at.isValid() && !currentIndex().isValid() && (event->modifiers() & Qt::ShiftModifier)) {
+            selectionModel()->setCurrentIndex(
+                at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return event->accept();
+        }
+        QTableView::mousePressEvent(event);
+    }
+
+    // Dragging over rows selects nothing on Windows.
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.column() != 0) return event->accept();
+        QTableView::mouseDoubleClickEvent(event);
+    }
+
+    // Windows counts the columns a little wider than they are when it decides
+    // on the horizontal scroll bar: 300 pixels of columns in a client 301
+    // wide get one under Wine. The two pixels make the same rows fit.
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        constexpr int slack = 2;
+        const int over = horizontalHeader()->length() + slack - viewport()->width();
+        QScrollBar* bar = horizontalScrollBar();
+        if (over > 0 && bar->maximum() < over) bar->setRange(0, over);
     }
 
 public:
@@ -162,6 +292,25 @@ public:
             selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0),
                                               QItemSelectionModel::NoUpdate);
         QTableView::keyboardSearch(search);
+    }
+
+private:
+    QModelIndex page(bool down) const {
+        const int rows = model()->rowCount();
+        if (rows == 0) return {};
+        const int height = std::max(verticalHeader()->defaultSectionSize(), 1);
+        const int visible = std::max(viewport()->height() / height, 1);
+        int top = std::max(rowAt(0), 0);
+        if (rowViewportPosition(top) < 0 && top + 1 < rows) ++top;  // the first row shown whole
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        int to;
+        if (down) {
+            const int last = std::min(top + visible - 1, rows - 1);
+            to = current < last ? last : std::min(current + visible - 1, rows - 1);
+        } else {
+            to = current > top || current < 0 ? top : std::max(current - (visible - 1), 0);
+        }
+        return model()->index(to, 0);
     }
 };
 
@@ -203,6 +352,12 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     view->setSelectionMode((w.style & lvs_singlesel) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setItemDelegate(new CellPainter(view));
+    auto* style = new ListStyle;
+    style->setParent(view);
+    view->setStyle(style);
+    view->verticalScrollBar()->setStyle(style);
+    view->horizontalScrollBar()->setStyle(style);
     view->verticalHeader()->hide();
     view->verticalHeader()->setMinimumSectionSize(1);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
