@@ -245,7 +245,17 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::SelectAll)) return event->accept();
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                           event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
+                           event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
         QTableView::keyPressEvent(event);
+        if (!currentIndex().isValid()) return;
+        if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier))
+            select_from_anchor(currentIndex().row());
+        else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
+                 event->key() == Qt::Key_Space)
+            anchor_ = currentIndex();
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -256,13 +266,17 @@ protected:
             selectionModel()->clearSelection();
             return event->accept();
         }
-        // Shift+click with no focused row yet starts from the row clicked.
-        if (at.isValid() && !currentIndex().isValid() && (event->modifiers() & Qt::ShiftModifier)) {
-            selectionModel()->setCurrentIndex(
-                at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Shift+click selects from the anchor (the row last clicked, or
+        // reached without Ctrl) to the row clicked, and nothing else; with no
+        // anchor yet, from the row clicked.
+        if (at.isValid() && (event->modifiers() & Qt::ShiftModifier)) {
+            if (!anchor_.isValid()) anchor_ = at;
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+            select_from_anchor(at.row());
             return event->accept();
         }
         QTableView::mousePressEvent(event);
+        if (at.isValid()) anchor_ = at;
     }
 
     // Dragging over rows selects nothing on Windows.
@@ -295,6 +309,13 @@ public:
     }
 
 private:
+    void select_from_anchor(int row) {
+        const int from = anchor_.isValid() ? anchor_.row() : row;
+        const QItemSelection rows(model()->index(std::min(from, row), 0),
+                                  model()->index(std::max(from, row), model()->columnCount() - 1));
+        selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    }
+
     QModelIndex page(bool down) const {
         const int rows = model()->rowCount();
         if (rows == 0) return {};
@@ -312,6 +333,8 @@ private:
         }
         return model()->index(to, 0);
     }
+
+    QPersistentModelIndex anchor_;  // where a Shift selection starts
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
