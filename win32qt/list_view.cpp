@@ -212,9 +212,9 @@ protected:
 
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const int rows = model()->rowCount();
-        // With no focused row, the arrows start at the first row.
-        if (!currentIndex().isValid() && rows > 0 && (action == MoveUp || action == MoveDown))
-            return model()->index(0, 0);
+        // With no focused row, Down starts at the first row and Up does nothing.
+        if (!currentIndex().isValid() && (action == MoveUp || action == MoveDown))
+            return action == MoveDown && rows > 0 ? model()->index(0, 0) : QModelIndex();
         switch (action) {
             case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
             case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
