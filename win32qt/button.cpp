@@ -24,11 +24,11 @@ constexpr std::uint32_t bs_3state = 5;
 constexpr std::uint32_t bs_auto3state = 6;
 constexpr std::uint32_t bs_groupbox = 7;
 
-// The dotted rectangle Windows draws round the control that has the focus,
-// whether a click or the keyboard put it there: inside a push button's
-// edge, round the text of a radio button or check box.
+// The dotted rectangle Windows draws round the control that has the focus
+// once the dialog shows focus cues: inside a push button's edge, round the
+// text of a radio button or check box.
 void draw_focus_cue(QWidget& widget, QRect around) {
-    if (!widget.hasFocus()) return;
+    if (!widget.hasFocus() || !focus_cues_shown(widget)) return;
     QPainter painter(&widget);
     QPen dots(widget.palette().color(QPalette::WindowText), 0);
     dots.setDashPattern({1, 1});

@@ -284,6 +284,20 @@ std::size_t DialogWindow::index_of(const HWND__* window) const {
     return controls_.size();
 }
 
+namespace {
+constexpr char focus_cues_property[] = "win32qt_focus_cues";
+}  // namespace
+
+bool focus_cues_shown(const QWidget& widget) {
+    return widget.window()->property(focus_cues_property).toBool();
+}
+
+void DialogWindow::show_focus_cues() {
+    if (property(focus_cues_property).toBool()) return;
+    setProperty(focus_cues_property, true);
+    for (const auto& c : controls_) c->widget->update();
+}
+
 // The dialog manager's focus move: an edit box so reached has all its text
 // selected, with the caret at the end.
 void DialogWindow::focus(HWND__& control) {
@@ -309,6 +323,10 @@ void DialogWindow::arrow_key(HWND__& from, bool previous) {
 // and the list view keep the arrows, as they want them on Windows.
 bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down ||
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Alt || (modifiers & Qt::AltModifier))
+        show_focus_cues();
     switch (event->key()) {
         case Qt::Key_Escape: command(IDCANCEL, BN_CLICKED, nullptr); return true;
         case Qt::Key_Return:

@@ -145,7 +145,7 @@ public:
                const QModelIndex& index) const override {
         QStyleOptionViewItem plain = option;
         const bool selected = option.state & QStyle::State_Selected;
-        const bool focused = option.state & QStyle::State_HasFocus;
+        const bool focused = (option.state & QStyle::State_HasFocus) && focus_cues_shown(*option.widget);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
         QStyledItemDelegate::paint(painter, plain, index);
         if (index.column() != 0 || !(selected || focused)) return;
@@ -159,9 +159,9 @@ public:
         if (selected) {
             painter->fillRect(label, option.palette.brush(QPalette::Highlight));
             painter->setPen(option.palette.color(QPalette::HighlightedText));
-            const QString shown =
-                option.fontMetrics.elidedText(text, Qt::ElideRight, label.width() - 2 * margin);
-            painter->drawText(label.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+            const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, room.width());
+            painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
         if (focused) {
             QPen dots(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 0);
