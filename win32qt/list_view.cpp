@@ -195,7 +195,8 @@ public:
 // to the last or first fully visible row and then a page on, Left and Right
 // scroll; Space selects the focused row alone, Ctrl+arrows move the focus
 // without selecting, Ctrl+A selects nothing. Only a click on a row's first
-// column selects it (left or right button); one elsewhere selects nothing;
+// column selects it (left or right button); one elsewhere clears the
+// selection unless Shift or Ctrl is held;
 // the middle button does nothing. Type-ahead looks at the first column.
 // Ctrl+C is the owner's (KeyDown above).
 class ListView final : public QTableView {
@@ -263,7 +264,9 @@ protected:
         setFocus(Qt::MouseFocusReason);
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid() && at.column() != 0) {
-            selectionModel()->clearSelection();
+            // Shift or Ctrl held, it keeps the selection.
+            if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+                selectionModel()->clearSelection();
             return event->accept();
         }
         // Shift+click selects from the anchor (the row last clicked, or
