@@ -252,11 +252,16 @@ protected:
                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
         QTableView::keyPressEvent(event);
         if (!currentIndex().isValid()) return;
-        if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier))
-            select_from_anchor(currentIndex().row());
-        else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
-                 event->key() == Qt::Key_Space)
+        if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
+            if (anchor_lost_)
+                selectionModel()->clearSelection();
+            else
+                select_from_anchor(currentIndex().row());
+        } else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
+                   event->key() == Qt::Key_Space) {
             anchor_ = currentIndex();
+            anchor_lost_ = false;
+        }
     }
 
     void mousePressEvent(QMouseEvent* event) override {
@@ -279,7 +284,10 @@ protected:
             return event->accept();
         }
         QTableView::mousePressEvent(event);
-        if (at.isValid()) anchor_ = at;
+        if (at.isValid()) {
+            anchor_ = at;
+            anchor_lost_ = false;
+        }
     }
 
     // Dragging over rows selects nothing on Windows.
@@ -304,6 +312,12 @@ protected:
     }
 
 public:
+    // The rows were sorted: with none selected, Windows forgets the anchor,
+    // and Shift with a key then selects nothing until a row is chosen again.
+    void rows_moved() {
+        if (!selectionModel()->hasSelection()) anchor_lost_ = true;
+    }
+
     void keyboardSearch(const QString& search) override {
         if (currentIndex().isValid())
             selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0),
@@ -338,6 +352,7 @@ private:
     }
 
     QPersistentModelIndex anchor_;  // where a Shift selection starts
+    bool anchor_lost_ = false;
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -402,6 +417,7 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     QObject::connect(header, &QHeaderView::sectionResized, model,
                      [model](int index, int, int width) { model->column_resized(index, width); });
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, model, [model] { model->show_sort_mark(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, [view] { view->rows_moved(); });
     HWND__* list = &w;
     QObject::connect(header, &QHeaderView::sectionClicked, model, [list](int section) {
         NMLISTVIEW click = {};
