@@ -289,8 +289,8 @@ void run_cli(CliRun kind) {
     line.patterns = {pattern_for(pass_files)};
     line.format = Format::Text;
     line.summary = kind == CliRun::Summary;
-    if (kind == CliRun::SortDate) line.sort = SortKey::Date;
-    if (kind == CliRun::SortTime) line.sort = SortKey::Time;
+    if (kind == CliRun::SortDate) line.sort = SortBy::Date;
+    if (kind == CliRun::SortTime) line.sort = SortBy::Time;
     Output out{null};
     run_listing(line, out, null, false);
 }

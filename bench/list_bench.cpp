@@ -1,9 +1,12 @@
 // The dialog's list through our layer on Qt's offscreen platform: filling it
-// with a pass's rows by LVM_INSERTITEMA / LVM_SETITEMA, and emptying it.
+// with a pass's rows by LVM_INSERTITEMA / LVM_SETITEMA, emptying it, and
+// sorting it by a header click.
 // clockr_list_bench [benchmark flags]; runs inside the open dialog.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,6 +60,31 @@ void BM_DeleteAllItems(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteAllItems)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A click on a column header, as the list's header reports it.
+void click_header(int column) {
+    auto* list = static_cast<QTableView*>(win32qt::widget_of(GetDlgItem(dialog, IDC_LIST)));
+    emit list->horizontalHeader()->sectionClicked(column);
+}
+
+// A header click over a pass's rows: the sort, the rows moved and the view
+// told. Each click reverses the last one's order.
+void BM_SortList(benchmark::State& state) {
+    const int rows = 100000;
+    const int column = static_cast<int>(state.range(0));
+    empty_list();
+    for (int i = 0; i < rows; ++i) list_add_row(dialog, i, row_for(i));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        click_header(column);
+        QApplication::processEvents();
+    }
+    state.counters["rows"] = rows;
+    empty_list();
+    QApplication::processEvents();
+}
+// rec file, lev file, s/m, time
+BENCHMARK(BM_SortList)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -218,7 +218,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         line.format =
             static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
     if (given(OptionId::Sort))
-        line.sort = static_cast<SortKey>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
+        line.sort = static_cast<SortBy>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
     line.reverse = flags[at(OptionId::Reverse)];
     line.best = flags[at(OptionId::Best)];
     line.summary = flags[at(OptionId::Summary)];

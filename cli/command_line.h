@@ -12,7 +12,7 @@
 
 // What --sort orders by: a column (as the dialog's header clicks), or the
 // files' modification times.
-enum class SortKey : int {
+enum class SortBy : int {
     RecFile = static_cast<int>(SortColumn::RecFile),
     LevFile = static_cast<int>(SortColumn::LevFile),
     SM = static_cast<int>(SortColumn::SM),
@@ -26,7 +26,7 @@ struct CommandLine {
     int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
     bool txt = false;
     std::optional<Format> format;  // not given: table on a terminal, text otherwise
-    std::optional<SortKey> sort;
+    std::optional<SortBy> sort;
     bool reverse = false;
     bool best = false;
     bool summary = false;

@@ -58,7 +58,7 @@ void ListedRows::finish() {
         passed_.clear();
     }
     if (line_.sort && !line_.summary) {
-        const std::vector<std::size_t> order = *line_.sort == SortKey::Date
+        const std::vector<std::size_t> order = *line_.sort == SortBy::Date
                                                    ? by_date(taken_, line_.reverse)
                                                    : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),
                                                                  line_.reverse, line_.list.three_digits);

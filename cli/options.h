@@ -99,9 +99,9 @@ inline constexpr Choice players_choices[] = {
 };
 
 inline constexpr Choice sort_choices[] = {
-    {"rec", static_cast<int>(SortKey::RecFile)}, {"lev", static_cast<int>(SortKey::LevFile)},
-    {"sm", static_cast<int>(SortKey::SM)},       {"time", static_cast<int>(SortKey::Time)},
-    {"date", static_cast<int>(SortKey::Date)},
+    {"rec", static_cast<int>(SortBy::RecFile)}, {"lev", static_cast<int>(SortBy::LevFile)},
+    {"sm", static_cast<int>(SortBy::SM)},       {"time", static_cast<int>(SortBy::Time)},
+    {"date", static_cast<int>(SortBy::Date)},
 };
 
 // In the order of --help.

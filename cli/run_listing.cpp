@@ -20,7 +20,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, bool 
     ListOptions options = line.list;
     // The times and sizes cost a system call a file on Linux: only when asked.
     options.file_facts =
-        line.format == Format::Csv || line.format == Format::Json || line.sort == SortKey::Date;
+        line.format == Format::Csv || line.format == Format::Json || line.sort == SortBy::Date;
     for (const std::string& pattern : line.patterns) {
         std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
         rows.begin_pass(options.pattern);

@@ -54,15 +54,17 @@ ListSort list_sort;
 
 // The texts of the sort column by pass index (each item's lParam), read
 // before the sort: while the list sorts, an item's index is not its own.
+// Each text's key is made once, not at every comparison.
 struct SortKeys {
     std::vector<std::string> texts;
+    std::vector<SortKey> keys;
 };
 
 int CALLBACK compare_items(LPARAM pass_index1, LPARAM pass_index2, LPARAM keys_address) {
-    const auto& texts = reinterpret_cast<const SortKeys*>(keys_address)->texts;
-    const int c = compare_texts(static_cast<SortColumn>(list_sort.column),
-                                texts[static_cast<std::size_t>(pass_index1)].c_str(),
-                                texts[static_cast<std::size_t>(pass_index2)].c_str(), list_sort.three_digits);
+    const auto& keys = reinterpret_cast<const SortKeys*>(keys_address)->keys;
+    const int c =
+        compare_keys(static_cast<SortColumn>(list_sort.column), keys[static_cast<std::size_t>(pass_index1)],
+                     keys[static_cast<std::size_t>(pass_index2)]);
     if (c != 0) return list_sort.descending ? -c : c;
     return (pass_index1 > pass_index2) - (pass_index1 < pass_index2);  // equal keys in pass order
 }
@@ -71,6 +73,7 @@ void sort_list(HWND hdlg) {
     if (list_sort.column < 0) return;
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     const auto count = static_cast<std::size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    const auto column = static_cast<SortColumn>(list_sort.column);
     SortKeys keys;
     keys.texts.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -86,6 +89,9 @@ void sort_list(HWND hdlg) {
         SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
         keys.texts[static_cast<std::size_t>(item.lParam)] = text;
     }
+    keys.keys.reserve(count);
+    for (const std::string& text : keys.texts)
+        keys.keys.push_back(sort_key(column, text.c_str(), list_sort.three_digits));
     SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys),
                  reinterpret_cast<LPARAM>(&compare_items));
 }

@@ -23,26 +23,10 @@ bool take_number(const char*& p, std::int64_t& value) {
 
 int three_way(std::int64_t a, std::int64_t b) { return (a > b) - (a < b); }
 
-int compare_levels(const char* a, const char* b) {
-    const std::optional<int> na = internal_level_number(a);
-    const std::optional<int> nb = internal_level_number(b);
-    if (na && nb) return three_way(*na, *nb);
-    if (na || nb) return na ? -1 : 1;
-    return std::strcmp(a, b);
-}
-
 int s_m_rank(const char* s) {
     if (std::strcmp(s, "s") == 0) return 0;
     if (std::strcmp(s, "m") == 0) return 1;
     return 2;
-}
-
-int compare_times(const char* a, const char* b, bool three_digits) {
-    const std::optional<std::int64_t> va = time_text_value(a, three_digits);
-    const std::optional<std::int64_t> vb = time_text_value(b, three_digits);
-    if (va && vb) return three_way(*va, *vb);
-    if (va || vb) return va ? -1 : 1;
-    return std::strcmp(a, b);
 }
 
 const char* column_text(const ListRow& row, SortColumn column) {
@@ -81,17 +65,38 @@ std::optional<int> internal_level_number(const char* lev_text) {
     return n;
 }
 
-int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
+SortKey sort_key(SortColumn column, const char* text, bool three_digits) {
+    SortKey key;
+    key.text = text;
     switch (column) {
-        case SortColumn::RecFile: return compare_names(a, b);
-        case SortColumn::LevFile: return compare_levels(a, b);
-        case SortColumn::SM: {
-            const int by_rank = three_way(s_m_rank(a), s_m_rank(b));
-            return by_rank != 0 ? by_rank : std::strcmp(a, b);
-        }
-        case SortColumn::Time: return compare_times(a, b, three_digits);
+        case SortColumn::RecFile: break;
+        case SortColumn::LevFile:
+            if (const std::optional<int> n = internal_level_number(text))
+                key.number = *n;
+            else
+                key.rank = 1;
+            break;
+        case SortColumn::SM: key.rank = s_m_rank(text); break;
+        case SortColumn::Time:
+            if (const std::optional<std::int64_t> value = time_text_value(text, three_digits))
+                key.number = *value;
+            else
+                key.rank = 1;
+            break;
     }
-    return 0;
+    return key;
+}
+
+int compare_keys(SortColumn column, const SortKey& a, const SortKey& b) {
+    if (column == SortColumn::RecFile) return compare_names(a.text, b.text);
+    if (a.rank != b.rank) return three_way(a.rank, b.rank);
+    // Internal levels and finished times by number alone; the rest by bytes.
+    const bool by_number = (column == SortColumn::LevFile || column == SortColumn::Time) && a.rank == 0;
+    return by_number ? three_way(a.number, b.number) : std::strcmp(a.text, b.text);
+}
+
+int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
+    return compare_keys(column, sort_key(column, a, three_digits), sort_key(column, b, three_digits));
 }
 
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
@@ -109,25 +114,19 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColum
 std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Each row's keys read once, not at every comparison: its internal level
-    // (0 for a level file) and its s/m rank.
+    // Each row's keys made once, not at every comparison: in the level
+    // column's order, then s before m.
     struct Key {
-        int level;
-        int s_m;
+        SortKey level;
+        SortKey s_m;
     };
     std::vector<Key> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {internal_level_number(rows[i].lev_file).value_or(0), s_m_rank(rows[i].s_m)};
+        keys[i] = {sort_key(SortColumn::LevFile, rows[i].lev_file, three_digits),
+                   sort_key(SortColumn::SM, rows[i].s_m, three_digits)};
     const auto compare = [&](std::size_t i, std::size_t j) {
-        const Key a = keys[i], b = keys[j];
-        int by_level = 0;
-        if (a.level != 0 || b.level != 0)
-            by_level = a.level == 0 ? 1 : b.level == 0 ? -1 : three_way(a.level, b.level);
-        else
-            by_level = std::strcmp(rows[i].lev_file, rows[j].lev_file);
-        if (by_level != 0) return by_level;
-        // s before m; other texts (none the pass makes) by their bytes.
-        return a.s_m != b.s_m || a.s_m != 2 ? three_way(a.s_m, b.s_m) : std::strcmp(rows[i].s_m, rows[j].s_m);
+        const int by_level = compare_keys(SortColumn::LevFile, keys[i].level, keys[j].level);
+        return by_level != 0 ? by_level : compare_keys(SortColumn::SM, keys[i].s_m, keys[j].s_m);
     };
     // Stable: within a group the rows keep their order, so the first lowest value wins.
     std::stable_sort(order.begin(), order.end(),

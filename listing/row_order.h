@@ -27,6 +27,17 @@ std::optional<int> internal_level_number(const char* lev_text);
 // bytes; s before m; time by value, "not finished" after every time.
 int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits);
 
+// A text's place in column, read once so that a long sort compares numbers
+// instead of reading the texts again: compare_keys on two keys answers as
+// compare_texts on their texts. text is borrowed and must outlive the key.
+struct SortKey {
+    int rank = 0;             // a group before the number: internal levels, finished times, s, m
+    std::int64_t number = 0;  // a level number or a time value
+    const char* text = "";
+};
+SortKey sort_key(SortColumn column, const char* text, bool three_digits);
+int compare_keys(SortColumn column, const SortKey& a, const SortKey& b);
+
 // Indexes into rows in the order of column, descending when reverse; rows
 // with equal keys keep their order in rows either way.
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,

@@ -2,8 +2,10 @@
 // boxes, with the Windows meaning of a click.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 
 #include "win32qt/dialog_manager.h"
 #include "win32qt/window.h"
@@ -12,6 +14,50 @@ namespace win32qt {
 namespace {
 
 constexpr int bst_indeterminate = 2;
+
+// The button types (the style's low four bits) beside those in window.h.
+constexpr std::uint32_t bs_pushbutton = 0;
+constexpr std::uint32_t bs_checkbox = 2;
+constexpr std::uint32_t bs_autocheckbox = 3;
+constexpr std::uint32_t bs_radiobutton = 4;
+constexpr std::uint32_t bs_3state = 5;
+constexpr std::uint32_t bs_auto3state = 6;
+constexpr std::uint32_t bs_groupbox = 7;
+
+// The dotted rectangle Windows draws round the control that has the focus
+// once the dialog shows focus cues: inside a push button's edge, round the
+// text of a radio button or check box.
+void draw_focus_cue(QWidget& widget, QRect around) {
+    if (!widget.hasFocus() || !focus_cues_shown(widget)) return;
+    QPainter painter(&widget);
+    QPen dots(widget.palette().color(QPalette::WindowText), 0);
+    dots.setDashPattern({1, 1});
+    painter.setPen(dots);
+    painter.drawRect(around.adjusted(0, 0, -1, -1));
+}
+
+// Round the text a radio button or check box shows beside its mark.
+template <typename Button>
+QRect text_rect(const Button& button, QStyle::SubElement contents) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    const QRect room = button.style()->subElementRect(contents, &option, &button);
+    const QRect text =
+        button.fontMetrics().boundingRect(room, Qt::AlignLeft | Qt::AlignVCenter, button.text());
+    return text.adjusted(-1, 0, 1, 0) & button.rect();
+}
+
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        draw_focus_cue(*this, rect().adjusted(3, 3, -3, -3));
+    }
+};
 
 class RadioButton final : public QRadioButton {
 public:
@@ -27,6 +73,10 @@ protected:
     }
     // A click anywhere on the control counts, not only on its circle and text.
     bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+    void paintEvent(QPaintEvent* event) override {
+        QRadioButton::paintEvent(event);
+        if (!text().isEmpty()) draw_focus_cue(*this, text_rect(*this, QStyle::SE_RadioButtonContents));
+    }
 
 private:
     bool automatic_;
@@ -41,6 +91,10 @@ protected:
         if (automatic_) QCheckBox::nextCheckState();
     }
     bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+    void paintEvent(QPaintEvent* event) override {
+        QCheckBox::paintEvent(event);
+        if (!text().isEmpty()) draw_focus_cue(*this, text_rect(*this, QStyle::SE_CheckBoxContents));
+    }
 
 private:
     bool automatic_;
@@ -118,20 +172,20 @@ LRESULT button_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 bool create_button(HWND__& w, QWidget* parent) {
     w.class_name = "BUTTON";
     const std::uint32_t type = w.style & bs_typemask;
-    if (type == 0 || type == bs_defpushbutton) {
-        auto* button = new QPushButton(parent);
+    if (type == bs_pushbutton || type == bs_defpushbutton) {
+        auto* button = new PushButton(parent);
         button->setAutoDefault(false);
         w.kind = Kind::PushButton;
         w.widget = button;
-    } else if (type >= 2 && type <= 6 && type != 4) {
-        auto* box = new CheckBox(parent, type == 3 || type == 6);
-        box->setTristate(type == 5 || type == 6);
+    } else if (type == bs_checkbox || type == bs_autocheckbox || type == bs_3state || type == bs_auto3state) {
+        auto* box = new CheckBox(parent, type == bs_autocheckbox || type == bs_auto3state);
+        box->setTristate(type == bs_3state || type == bs_auto3state);
         w.kind = Kind::CheckBox;
         w.widget = box;
-    } else if (type == 4 || type == bs_autoradiobutton) {
+    } else if (type == bs_radiobutton || type == bs_autoradiobutton) {
         w.kind = Kind::RadioButton;
         w.widget = new RadioButton(parent, type == bs_autoradiobutton);
-    } else if (type == 7) {
+    } else if (type == bs_groupbox) {
         w.kind = Kind::GroupBox;
         w.widget = new QGroupBox(parent);
     } else {

@@ -215,7 +215,10 @@ void DialogWindow::add_control(const ControlTemplate& t) {
 
     const PixelRect r = dialog_units_to_pixels(t.x, t.y, t.cx, t.cy, base_);
     w.widget->setGeometry(r.x, r.y, r.width, r.height);
-    if (w.kind == Kind::Static || w.kind == Kind::GroupBox || w.kind == Kind::Other) {
+    // The list takes the focus itself, on a click in its rows: one on its
+    // header or scroll bars leaves the focus where it is, as on Windows.
+    if (w.kind == Kind::Static || w.kind == Kind::GroupBox || w.kind == Kind::Other ||
+        w.kind == Kind::ListView) {
         w.widget->setFocusPolicy(Qt::NoFocus);
     } else {
         w.widget->setFocusPolicy(Qt::ClickFocus);  // Tab is the dialog manager's
@@ -281,6 +284,20 @@ std::size_t DialogWindow::index_of(const HWND__* window) const {
     return controls_.size();
 }
 
+namespace {
+constexpr char focus_cues_property[] = "win32qt_focus_cues";
+}  // namespace
+
+bool focus_cues_shown(const QWidget& widget) {
+    return widget.window()->property(focus_cues_property).toBool();
+}
+
+void DialogWindow::show_focus_cues() {
+    if (property(focus_cues_property).toBool()) return;
+    setProperty(focus_cues_property, true);
+    for (const auto& c : controls_) c->widget->update();
+}
+
 // The dialog manager's focus move: an edit box so reached has all its text
 // selected, with the caret at the end.
 void DialogWindow::focus(HWND__& control) {
@@ -306,6 +323,10 @@ void DialogWindow::arrow_key(HWND__& from, bool previous) {
 // and the list view keep the arrows, as they want them on Windows.
 bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down ||
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Alt || (modifiers & Qt::AltModifier))
+        show_focus_cues();
     switch (event->key()) {
         case Qt::Key_Escape: command(IDCANCEL, BN_CLICKED, nullptr); return true;
         case Qt::Key_Return:

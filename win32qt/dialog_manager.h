@@ -56,6 +56,7 @@ private:
     void focus(HWND__& control);
     void arrow_key(HWND__& from, bool previous);
     bool dialog_key(HWND control, QKeyEvent* event);
+    void show_focus_cues();
 
     DLGPROC procedure_;
     LPARAM param_;

@@ -1,8 +1,15 @@
 // The EDIT class: a one-line box whose changes reach the dialog as EN_CHANGE,
 // with the editing keys of a Windows edit control.
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -39,6 +46,48 @@ int word_edge_after(const QString& text, int at) {
     return std::min(at, int(text.size()));
 }
 
+// The clipboard's text up to its first line break: all a one-line box takes.
+QString first_line_of_clipboard() {
+    QString text = QGuiApplication::clipboard()->text();
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (end >= 0) text.truncate(end);
+    return text;
+}
+
+bool clipboard_has_text() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+// A Windows menu's arrow keys stop on greyed items too.
+class MenuStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
+
+// Return on a greyed item (or on none) closes a Windows menu and does
+// nothing more; Qt's menu would pass the key on to the dialog.
+class MenuReturn final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* menu = static_cast<QMenu*>(object);
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
+            (menu->activeAction() && menu->activeAction()->isEnabled()))
+            return false;
+        menu->close();
+        return true;
+    }
+};
+
 class EditBox final : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
@@ -58,6 +107,10 @@ protected:
         const bool control = modifiers & Qt::ControlModifier;
         const QString text = this->text();
         const int caret = cursorPosition();
+        if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && shift && !control)) {
+            show_menu(mapToGlobal(cursorRect().bottomLeft()));
+            return;
+        }
         switch (event->key()) {
             // Up and Down are Left and Right; with a selection the caret moves
             // on from where it is, rather than to the selection's edge.
@@ -103,6 +156,10 @@ protected:
         const bool clipboard_key = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||
                                    event->matches(QKeySequence::Paste);
         if (control && !clipboard_key) return;
+        if (event->matches(QKeySequence::Paste)) {
+            paste_line();
+            return;
+        }
         if (clipboard_key && !event->matches(QKeySequence::Copy)) {
             edit([this, event] { QLineEdit::keyPressEvent(event); });
             typing_ = false;  // a cut or a paste is undone alone
@@ -131,7 +188,64 @@ protected:
         typing_ = false;
     }
 
+    // Windows opens the menu when the right button comes up, so the release
+    // lands on no item; Qt's mouse context event comes with the press.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (event->reason() != QContextMenuEvent::Mouse) show_menu(event->globalPos());
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::RightButton && rect().contains(event->position().toPoint())) {
+            show_menu(event->globalPosition().toPoint());
+            return event->accept();
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+
 private:
+    // Windows' menu of an edit box: its items, greyed as the box's state says.
+    void show_menu(const QPoint& at) {
+        setFocus(Qt::PopupFocusReason);
+        const bool writable = !isReadOnly();
+        const bool shown = echoMode() == QLineEdit::Normal;
+        const bool selected = hasSelectedText();
+        // A popup, not a nested loop: the box's owner goes on handling messages.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        auto* style = new MenuStyle;
+        style->setParent(menu);
+        menu->setStyle(style);
+        menu->installEventFilter(new MenuReturn(menu));
+        const auto add = [menu](const char* title, bool enabled, auto act) {
+            menu->addAction(QString::fromLatin1(title), act)->setEnabled(enabled);
+        };
+        add("&Undo", can_undo_ && writable, [this] { undo_toggle(); });
+        menu->addSeparator();
+        add("Cu&t", selected && writable && shown, [this] {
+            edit([this] { cut(); });
+            typing_ = false;
+        });
+        add("&Copy", selected && shown, [this] { copy(); });
+        add("&Paste", writable && clipboard_has_text(), [this] { paste_line(); });
+        add("&Delete", selected && writable, [this] {
+            edit([this] { del(); });
+            typing_ = false;
+        });
+        menu->addSeparator();
+        add("Select &All", !text().isEmpty() && selectedText().size() != text().size(),
+            [this] { setSelection(0, int(text().size())); });
+        menu->popup(at);
+    }
+
+    // A paste takes the clipboard's first line, as a one-line Windows box does.
+    void paste_line() {
+        if (isReadOnly()) return;
+        const QString line = first_line_of_clipboard();
+        edit([this, &line] { insert(line); });
+        typing_ = false;  // a paste is undone alone
+    }
+
     void move_caret(int to, bool extend) {
         to = std::clamp(to, 0, int(text().size()));
         if (extend) {

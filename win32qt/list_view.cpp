@@ -1,10 +1,13 @@
 // The SysListView32 class in report view: rows of text cells under column
 // headers, over compact storage.
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "win32qt/dialog_manager.h"
+#include "win32qt/list_model.h"
 #include "win32qt/window.h"
 
 namespace win32qt {
@@ -22,301 +26,6 @@ constexpr std::uint32_t lvs_report = 0x0001;
 constexpr std::uint32_t lvs_singlesel = 0x0004;
 constexpr std::uint32_t lvs_nocolumnheader = 0x4000;
 constexpr std::uint32_t lvs_nosortheader = 0x8000;
-constexpr int lvcfmt_justifymask = 0x0003;
-
-// Every cell text lives in one buffer, and a row is a run of (offset,
-// length) pairs. Changes made while a message is handled are shown to the
-// view once, when the handling ends.
-class ListModel final : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-    ~ListModel() override { remove_window(&header_); }
-
-    // The header control gets a handle of its own, living as long as the list.
-    void attach_header(QHeaderView* header, LRESULT (*proc)(HWND__&, UINT, WPARAM, LPARAM)) {
-        header_.widget = header;
-        header_.proc = proc;
-        add_window(&header_);
-    }
-    HWND header_window() { return &header_; }
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : rows_;
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : int(columns_.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-            const Cell& c = cells_[std::size_t(index.row()) * columns_.size() + std::size_t(index.column())];
-            return to_qstring(text_.data() + c.offset, c.length);
-        }
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(alignment(index.column()) | Qt::AlignVCenter);
-        return {};
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= int(columns_.size())) return {};
-        if (role == Qt::DisplayRole) return columns_[std::size_t(section)].title;
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(alignment(section) | Qt::AlignVCenter);
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    int insert_column(int index, const LVCOLUMNA& column) {
-        begin_change();
-        const std::size_t count = columns_.size();
-        const std::size_t at = index < 0 ? count : std::min(std::size_t(index), count);
-        Column c;
-        if (column.mask & LVCF_TEXT) c.title = to_qstring(column.pszText);
-        if (column.mask & LVCF_WIDTH) c.width = column.cx;
-        if (column.mask & LVCF_FMT) c.format = column.fmt;
-        if (at == 0) c.format = 0;  // the first column is always left-aligned
-        if (rows_ > 0) {
-            std::vector<Cell> wider;
-            wider.reserve(std::size_t(rows_) * (count + 1));
-            for (std::size_t r = 0; r < std::size_t(rows_); ++r) {
-                const Cell* row = &cells_[r * count];
-                wider.insert(wider.end(), row, row + at);
-                wider.push_back(Cell{});
-                wider.insert(wider.end(), row + at, row + count);
-            }
-            cells_ = std::move(wider);
-        }
-        columns_.insert(columns_.begin() + std::ptrdiff_t(at), c);
-        return int(at);
-    }
-
-    // LVM_SETITEMCOUNT: room for rows rows, so that a long fill does not
-    // move the cells again and again. Only a hint: more rows still fit.
-    bool reserve_rows(WPARAM rows) {
-        constexpr WPARAM most = 1 << 22;  // a hint beyond this is not taken
-        if (rows > most) return false;
-        cells_.reserve(std::size_t(rows) * std::max<std::size_t>(columns_.size(), 1));
-        return true;
-    }
-
-    void delete_all() {
-        begin_change();
-        rows_ = 0;
-        cells_.clear();  // keeps its capacity for the next pass
-        params_.clear();
-        text_.clear();
-    }
-
-    int insert_item(const LVITEMA& item) {
-        if (item.iItem < 0 || item.iSubItem != 0 || columns_.empty()) return -1;
-        const int at = std::min(item.iItem, rows_);
-        Cell first;
-        if ((item.mask & LVIF_TEXT) && !store(item.pszText, first)) return -1;
-        begin_change();
-        const std::size_t stride = columns_.size();
-        const auto position = cells_.begin() + std::ptrdiff_t(std::size_t(at) * stride);
-        const auto inserted = cells_.insert(position, stride, Cell{});
-        *inserted = first;
-        params_.insert(params_.begin() + at, (item.mask & LVIF_PARAM) ? item.lParam : 0);
-        ++rows_;
-        return at;
-    }
-
-    bool set_item(const LVITEMA& item) {
-        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 ||
-            item.iSubItem >= int(columns_.size()))
-            return false;
-        if (item.mask & LVIF_PARAM) params_[std::size_t(item.iItem)] = item.lParam;
-        if (!(item.mask & LVIF_TEXT)) return true;
-        Cell c;
-        if (!store(item.pszText, c)) return false;
-        begin_change();
-        cells_[std::size_t(item.iItem) * columns_.size() + std::size_t(item.iSubItem)] = c;
-        return true;
-    }
-
-    // The cell's bytes into the item's buffer, cut to its room; their count.
-    int copy_text(int row, const LVITEMA& item) const {
-        if (!item.pszText || item.cchTextMax <= 0) return 0;
-        std::size_t n = 0;
-        if (row >= 0 && row < rows_ && item.iSubItem >= 0 && item.iSubItem < int(columns_.size())) {
-            const Cell& c = cells_[std::size_t(row) * columns_.size() + std::size_t(item.iSubItem)];
-            n = std::min(std::size_t(c.length), std::size_t(item.cchTextMax - 1));
-            std::memcpy(item.pszText, text_.data() + c.offset, n);
-        }
-        item.pszText[n] = '\0';
-        return int(n);
-    }
-
-    bool get_item(LVITEMA& item) const {
-        if (item.iItem < 0 || item.iItem >= rows_ || item.iSubItem < 0 ||
-            item.iSubItem >= int(columns_.size()))
-            return false;
-        if (item.mask & LVIF_PARAM) item.lParam = params_[std::size_t(item.iItem)];
-        if (item.mask & LVIF_TEXT) copy_text(item.iItem, item);
-        return true;
-    }
-
-    // Orders the rows by compare, which gets their lParams; a stable merge
-    // sort that stays in bounds whatever compare answers. Nothing moves if
-    // compare changed the list.
-    bool sort_items(PFNLVCOMPARE compare, LPARAM param) {
-        if (!compare) return false;
-        const std::uint64_t generation = generation_;
-        const std::vector<LPARAM> params = params_;  // compare may change the list
-        std::vector<int> order(static_cast<std::size_t>(rows_));
-        std::vector<int> merged(order.size());
-        for (int i = 0; i < rows_; ++i) order[std::size_t(i)] = i;
-        for (std::size_t width = 1; width < order.size(); width *= 2) {
-            for (std::size_t lo = 0; lo < order.size(); lo += 2 * width) {
-                const std::size_t mid = std::min(lo + width, order.size());
-                const std::size_t hi = std::min(lo + 2 * width, order.size());
-                std::size_t a = lo, b = mid, out = lo;
-                while (a < mid && b < hi)
-                    merged[out++] =
-                        compare(params[std::size_t(order[b])], params[std::size_t(order[a])], param) < 0
-                            ? order[b++]
-                            : order[a++];
-                while (a < mid) merged[out++] = order[a++];
-                while (b < hi) merged[out++] = order[b++];
-            }
-            if (generation != generation_) return false;
-            order.swap(merged);
-        }
-        if (generation != generation_) return false;
-        permute(order);
-        return true;
-    }
-
-    int header_format(int index) const {
-        return index >= 0 && index < int(columns_.size()) ? columns_[std::size_t(index)].header_format : -1;
-    }
-
-    // The header shows one sort mark: that of the first column with one.
-    bool set_header_format(int index, int format) {
-        if (index < 0 || index >= int(columns_.size())) return false;
-        columns_[std::size_t(index)].header_format = format;
-        show_sort_mark();
-        return true;
-    }
-
-    void show_sort_mark() {
-        QHeaderView* header = static_cast<QTableView*>(parent())->horizontalHeader();
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            const int format = columns_[i].header_format;
-            if (format & (HDF_SORTUP | HDF_SORTDOWN)) {
-                // Qt draws its ascending mark pointing down; HDF_SORTUP points up.
-                const Qt::SortOrder order = (format & HDF_SORTUP) ? Qt::DescendingOrder : Qt::AscendingOrder;
-                if (header->sortIndicatorSection() != int(i) || header->sortIndicatorOrder() != order)
-                    header->setSortIndicator(int(i), order);
-                header->setSortIndicatorShown(true);
-                return;
-            }
-        }
-        header->setSortIndicatorShown(false);
-    }
-
-    // Shows the changes made since the last call, all at once.
-    void publish() {
-        if (!changing_) return;
-        changing_ = false;
-        endResetModel();
-        QHeaderView* header = static_cast<QTableView*>(parent())->horizontalHeader();
-        for (std::size_t i = 0; i < columns_.size(); ++i) header->resizeSection(int(i), columns_[i].width);
-    }
-
-    // The user dragged a column edge: later passes keep that width.
-    void column_resized(int index, int width) {
-        if (index >= 0 && index < int(columns_.size()) && !changing_)
-            columns_[std::size_t(index)].width = width;
-    }
-
-private:
-    struct Column {
-        QString title;
-        int width = 0;
-        int format = 0;
-        int header_format = HDF_STRING;
-    };
-    struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
-
-    Qt::Alignment alignment(int column) const {
-        switch (columns_[std::size_t(column)].format & lvcfmt_justifymask) {
-            case 1: return Qt::AlignRight;
-            case 2: return Qt::AlignHCenter;
-            default: return Qt::AlignLeft;
-        }
-    }
-
-    // Row new_row becomes what row order[new_row] was; selection and current
-    // row go with their rows, as the list view's item states do.
-    void permute(const std::vector<int>& order) {
-        const std::size_t stride = columns_.size();
-        std::vector<Cell> cells(cells_.size());
-        std::vector<LPARAM> params(params_.size());
-        std::vector<int> new_row_of(order.size());
-        for (std::size_t r = 0; r < order.size(); ++r) {
-            const std::size_t from = std::size_t(order[r]);
-            std::copy_n(cells_.begin() + std::ptrdiff_t(from * stride), stride,
-                        cells.begin() + std::ptrdiff_t(r * stride));
-            params[r] = params_[from];
-            new_row_of[from] = int(r);
-        }
-        if (changing_) {  // a reset is under way: it shows everything anyway
-            cells_ = std::move(cells);
-            params_ = std::move(params);
-            return;
-        }
-        ++generation_;
-        emit layoutAboutToBeChanged();
-        cells_ = std::move(cells);
-        params_ = std::move(params);
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        for (const QModelIndex& i : before)
-            after.push_back(index(new_row_of[std::size_t(i.row())], i.column()));
-        changePersistentIndexList(before, after);
-        emit layoutChanged();
-    }
-
-    // Changes made outside the handling of a message show once the loop runs.
-    void begin_change() {
-        ++generation_;
-        if (changing_) return;
-        changing_ = true;
-        beginResetModel();
-        QMetaObject::invokeMethod(this, &ListModel::publish, Qt::QueuedConnection);
-    }
-
-    bool store(const char* text, Cell& cell) {
-        // LPSTR_TEXTCALLBACKA asks the owner for the text later; we keep none.
-        if (!text || text == reinterpret_cast<const char*>(-1)) {
-            cell = Cell{};
-            return true;
-        }
-        const std::size_t length = std::strlen(text);
-        if (text_.size() + length > 0xFFFFFFFFu) return false;
-        cell.offset = std::uint32_t(text_.size());
-        cell.length = std::uint32_t(length);
-        text_.append(text, length);
-        return true;
-    }
-
-    std::vector<Column> columns_;
-    std::vector<Cell> cells_;     // rows_ * columns_.size()
-    std::vector<LPARAM> params_;  // one per row
-    std::string text_;
-    int rows_ = 0;
-    bool changing_ = false;
-    HWND__ header_;
-    std::uint64_t generation_ = 0;  // counts changes, so a sort sees one made by its comparison
-};
 
 ListModel& model_of(QWidget* view) {
     return *static_cast<ListModel*>(static_cast<QTableView*>(view)->model());
@@ -425,16 +134,88 @@ private:
     HWND__& list_;
 };
 
-// The keys of a Windows list view in report view: a row at a time, Home and
-// End to the first and last row, Left and Right scroll; type-ahead looks at
-// the first column. Ctrl+C is the owner's (KeyDown above).
+// Report view without full-row select: a selected row is highlighted on its
+// first column's text only, and the focused row has a dotted rectangle there
+// while the list has the focus. The other columns never show either.
+class CellPainter final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = (option.state & QStyle::State_HasFocus) && focus_cues_shown(*option.widget);
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (index.column() != 0 || !(selected || focused)) return;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QWidget* view = option.widget;
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        QRect label = option.rect;
+        label.setWidth(
+            std::min(option.rect.width(), option.fontMetrics.horizontalAdvance(text) + 2 * margin));
+        painter->save();
+        if (selected) {
+            painter->fillRect(label, option.palette.brush(QPalette::Highlight));
+            painter->setPen(option.palette.color(QPalette::HighlightedText));
+            const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
+            const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, room.width());
+            painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        }
+        if (focused) {
+            QPen dots(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 0);
+            dots.setDashPattern({1, 1});
+            painter->setPen(dots);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(label.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+};
+
+// Scroll bars as wide as Windows' (SM_CXVSCROLL), so that the columns need
+// the horizontal one exactly when they do there and as many rows show; and
+// no row-wide highlight under the cells (CellPainter draws the selection).
+class ListStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollBarExtent) return 17;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow) return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+// The keys and clicks of a Windows list view in report view: a row at a
+// time, Home and End to the first and last row, Page Down and Page Up first
+// to the last or first fully visible row and then a page on, Left and Right
+// scroll; Space selects the focused row alone, Ctrl+arrows move the focus
+// without selecting, Ctrl+A selects nothing. Only a click on a row's first
+// column selects it (left or right button); one elsewhere clears the
+// selection unless Shift or Ctrl is held;
+// the middle button does nothing. Type-ahead looks at the first column.
+// Ctrl+C is the owner's (KeyDown above).
 class ListView final : public QTableView {
 public:
     using QTableView::QTableView;
 
 protected:
+    // Qt makes the first row current when the list gets the focus; Windows
+    // leaves the list without a focused row until a key or click gives it one.
+    void focusInEvent(QFocusEvent* event) override {
+        QAbstractScrollArea::focusInEvent(event);
+        viewport()->update();
+    }
+
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const int rows = model()->rowCount();
+        // With no focused row, Down starts at the first row and Up does nothing.
+        if (!currentIndex().isValid() && (action == MoveUp || action == MoveDown))
+            return action == MoveDown && rows > 0 ? model()->index(0, 0) : QModelIndex();
         switch (action) {
             case MoveHome: return rows > 0 ? model()->index(0, 0) : QModelIndex();
             case MoveEnd: return rows > 0 ? model()->index(rows - 1, 0) : QModelIndex();
@@ -444,6 +225,8 @@ protected:
                                                          ? QAbstractSlider::SliderSingleStepSub
                                                          : QAbstractSlider::SliderSingleStepAdd);
                 return currentIndex();
+            case MovePageDown:
+            case MovePageUp: return page(action == MovePageDown);
             default: {
                 const QModelIndex to = QTableView::moveCursor(action, modifiers);
                 return to.isValid() ? to.siblingAtColumn(0) : to;
@@ -451,13 +234,125 @@ protected:
         }
     }
 
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (event && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier))
+                return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::SelectAll)) return event->accept();
+        const Qt::KeyboardModifiers modifiers = event->modifiers();
+        const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                           event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
+                           event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        QTableView::keyPressEvent(event);
+        if (!currentIndex().isValid()) return;
+        if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
+            if (anchor_lost_)
+                selectionModel()->clearSelection();
+            else
+                select_from_anchor(currentIndex().row());
+        } else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
+                   event->key() == Qt::Key_Space) {
+            anchor_ = currentIndex();
+            anchor_lost_ = false;
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.column() != 0) {
+            // Shift or Ctrl held, it keeps the selection.
+            if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
+                selectionModel()->clearSelection();
+            return event->accept();
+        }
+        // Shift+click selects from the anchor (the row last clicked, or
+        // reached without Ctrl) to the row clicked, and nothing else; with no
+        // anchor yet, from the row clicked.
+        if (at.isValid() && (event->modifiers() & Qt::ShiftModifier)) {
+            if (!anchor_.isValid()) anchor_ = at;
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+            select_from_anchor(at.row());
+            return event->accept();
+        }
+        QTableView::mousePressEvent(event);
+        if (at.isValid()) {
+            anchor_ = at;
+            anchor_lost_ = false;
+        }
+    }
+
+    // Dragging over rows selects nothing on Windows.
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid() && at.column() != 0) return event->accept();
+        QTableView::mouseDoubleClickEvent(event);
+    }
+
+    // Windows counts the columns a little wider than they are when it decides
+    // on the horizontal scroll bar: 300 pixels of columns in a client 301
+    // wide get one under Wine. The two pixels make the same rows fit.
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        constexpr int slack = 2;
+        const int over = horizontalHeader()->length() + slack - viewport()->width();
+        QScrollBar* bar = horizontalScrollBar();
+        if (over > 0 && bar->maximum() < over) bar->setRange(0, over);
+    }
+
 public:
+    // The rows were sorted: with none selected, Windows forgets the anchor,
+    // and Shift with a key then selects nothing until a row is chosen again.
+    void rows_moved() {
+        if (!selectionModel()->hasSelection()) anchor_lost_ = true;
+    }
+
     void keyboardSearch(const QString& search) override {
         if (currentIndex().isValid())
             selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0),
                                               QItemSelectionModel::NoUpdate);
         QTableView::keyboardSearch(search);
     }
+
+private:
+    void select_from_anchor(int row) {
+        const int from = anchor_.isValid() ? anchor_.row() : row;
+        const QItemSelection rows(model()->index(std::min(from, row), 0),
+                                  model()->index(std::max(from, row), model()->columnCount() - 1));
+        selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    }
+
+    QModelIndex page(bool down) const {
+        const int rows = model()->rowCount();
+        if (rows == 0) return {};
+        const int height = std::max(verticalHeader()->defaultSectionSize(), 1);
+        const int visible = std::max(viewport()->height() / height, 1);
+        int top = std::max(rowAt(0), 0);
+        if (rowViewportPosition(top) < 0 && top + 1 < rows) ++top;  // the first row shown whole
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        int to;
+        if (down) {
+            const int last = std::min(top + visible - 1, rows - 1);
+            to = current < last ? last : std::min(current + visible - 1, rows - 1);
+        } else {
+            to = current > top || current < 0 ? top : std::max(current - (visible - 1), 0);
+        }
+        return model()->index(to, 0);
+    }
+
+    QPersistentModelIndex anchor_;  // where a Shift selection starts
+    bool anchor_lost_ = false;
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -498,6 +393,12 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     view->setSelectionMode((w.style & lvs_singlesel) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setItemDelegate(new CellPainter(view));
+    auto* style = new ListStyle;
+    style->setParent(view);
+    view->setStyle(style);
+    view->verticalScrollBar()->setStyle(style);
+    view->horizontalScrollBar()->setStyle(style);
     view->verticalHeader()->hide();
     view->verticalHeader()->setMinimumSectionSize(1);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -516,6 +417,7 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     QObject::connect(header, &QHeaderView::sectionResized, model,
                      [model](int index, int, int width) { model->column_resized(index, width); });
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, model, [model] { model->show_sort_mark(); });
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, [view] { view->rows_moved(); });
     HWND__* list = &w;
     QObject::connect(header, &QHeaderView::sectionClicked, model, [list](int section) {
         NMLISTVIEW click = {};

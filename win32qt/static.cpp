@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::uint32_t ss_typemask = 0x001F;
 constexpr std::uint32_t ss_alignmask = 0x0003;
+constexpr std::uint32_t ss_center = 0x0001;
+constexpr std::uint32_t ss_right = 0x0002;
 constexpr std::uint32_t ss_simple = 0x000B;
 constexpr std::uint32_t ss_leftnowordwrap = 0x000C;
 constexpr std::uint32_t ss_noprefix = 0x0080;
@@ -41,16 +43,17 @@ LRESULT static_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 bool create_static(HWND__& w, QWidget* parent) {
     w.class_name = "STATIC";
     const std::uint32_t type = w.style & ss_typemask;
-    if (type > 2 && type != ss_simple && type != ss_leftnowordwrap)
+    if (type > ss_right && type != ss_simple && type != ss_leftnowordwrap)
         unsupported(w, "static type 0x%x", unsigned(type));
     check_style(w, control_styles | ss_typemask | ss_noprefix);
     auto* label = new QLabel(parent);
     const std::uint32_t align = w.style & ss_alignmask;
-    label->setAlignment((align == 1   ? Qt::AlignHCenter
-                         : align == 2 ? Qt::AlignRight
-                                      : Qt::AlignLeft) |
+    label->setAlignment((align == ss_center  ? Qt::AlignHCenter
+                         : align == ss_right ? Qt::AlignRight
+                                             : Qt::AlignLeft) |
                         Qt::AlignTop);
-    label->setWordWrap(align != 3 && (w.style & 0xC) != 0xC);
+    // SS_LEFT, SS_CENTER and SS_RIGHT wrap; SS_SIMPLE and SS_LEFTNOWORDWRAP do not.
+    label->setWordWrap(type <= ss_right);
     label->setTextFormat(Qt::PlainText);
     w.kind = Kind::Static;
     w.widget = label;

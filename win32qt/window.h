@@ -104,6 +104,12 @@ bool create_edit(HWND__& window, QWidget* parent);
 bool create_button(HWND__& window, QWidget* parent);
 bool create_list_view(HWND__& window, QWidget* parent);
 
+// Whether the dialog around widget draws its focus cues (the dotted
+// rectangles): hidden until the user first moves through the dialog with the
+// keyboard (Tab, an arrow, Alt), then shown for good, as a Windows dialog
+// opened with the mouse does (UISF_HIDEFOCUS cleared by keyboard input).
+bool focus_cues_shown(const QWidget& widget);
+
 // Shows the list's changes since the last call, all at once.
 void publish_list(HWND__& list_view);
 
