@@ -103,9 +103,12 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColum
                                      bool three_digits) {
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Each row's key made once, not at every comparison.
+    std::vector<SortKey> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys[i] = sort_key(column, column_text(rows[i], column), three_digits);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        const int c =
-            compare_texts(column, column_text(rows[i], column), column_text(rows[j], column), three_digits);
+        const int c = compare_keys(column, keys[i], keys[j]);
         return reverse ? c > 0 : c < 0;
     });
     return order;
