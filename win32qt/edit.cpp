@@ -151,6 +151,11 @@ protected:
                 break;
             default: break;
         }
+        // Windows makes Ctrl+Space the character space (not with Shift too).
+        if (event->key() == Qt::Key_Space && control && !shift) {
+            edit([this] { insert(QStringLiteral(" ")); });
+            return;
+        }
         // The clipboard keys are the only other ones with Ctrl: Ctrl+Y and the
         // rest do nothing, as in a Windows edit control.
         const bool clipboard_key = event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut) ||

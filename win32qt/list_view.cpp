@@ -250,17 +250,17 @@ protected:
         const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                            event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        const QPersistentModelIndex before = currentIndex();
         QTableView::keyPressEvent(event);
         if (!currentIndex().isValid()) return;
+        // A key that leaves the focused row where it was changes nothing, the
+        // selection and the anchor alike (Shift+Home on the first row).
+        if (moves && currentIndex() == before) return;
         if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
-            if (anchor_lost_)
-                selectionModel()->clearSelection();
-            else
-                select_from_anchor(currentIndex().row());
+            select_from_anchor(currentIndex().row());
         } else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
                    event->key() == Qt::Key_Space) {
             anchor_ = currentIndex();
-            anchor_lost_ = false;
         }
     }
 
@@ -278,27 +278,20 @@ protected:
         // reached without Ctrl) to the row clicked, and nothing else; with no
         // anchor yet, from the row clicked.
         if (at.isValid() && (event->modifiers() & Qt::ShiftModifier)) {
-            if (!anchor_.isValid()) anchor_ = at;
             selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
             select_from_anchor(at.row());
             return event->accept();
         }
         QTableView::mousePressEvent(event);
-        if (at.isValid()) {
-            anchor_ = at;
-            anchor_lost_ = false;
-        }
+        if (at.isValid()) anchor_ = at;
     }
 
     // Dragging over rows selects nothing on Windows.
     void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
 
-    void mouseDoubleClickEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
-        const QModelIndex at = indexAt(event->position().toPoint());
-        if (at.isValid() && at.column() != 0) return event->accept();
-        QTableView::mouseDoubleClickEvent(event);
-    }
+    // The second press of a double click selects nothing, even on another
+    // row (the list scrolled between the presses); the first one did.
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 
     // Windows counts the columns a little wider than they are when it decides
     // on the horizontal scroll bar: 300 pixels of columns in a client 301
@@ -309,15 +302,15 @@ protected:
         const int over = horizontalHeader()->length() + slack - viewport()->width();
         QScrollBar* bar = horizontalScrollBar();
         if (over > 0 && bar->maximum() < over) bar->setRange(0, over);
+        keep_top_row_whole();
+    }
+
+    void scrollContentsBy(int dx, int dy) override {
+        QTableView::scrollContentsBy(dx, dy);
+        keep_top_row_whole();
     }
 
 public:
-    // The rows were sorted: with none selected, Windows forgets the anchor,
-    // and Shift with a key then selects nothing until a row is chosen again.
-    void rows_moved() {
-        if (!selectionModel()->hasSelection()) anchor_lost_ = true;
-    }
-
     void keyboardSearch(const QString& search) override {
         if (currentIndex().isValid())
             selectionModel()->setCurrentIndex(currentIndex().siblingAtColumn(0),
@@ -326,8 +319,22 @@ public:
     }
 
 private:
+    // Scrolled to the end, Qt puts the last row at the bottom and shows a part
+    // of the one above the first whole row; Windows keeps the top row whole and
+    // leaves room below the last.
+    void keep_top_row_whole() {
+        const QScrollBar* bar = verticalScrollBar();
+        if (bar->maximum() <= 0 || bar->value() != bar->maximum()) return;
+        const int top = verticalHeader()->sectionPosition(bar->value());
+        if (verticalHeader()->offset() == top) return;
+        verticalHeader()->setOffset(top);
+        viewport()->update();
+    }
+
+    // With no anchor yet, the row reached becomes it.
     void select_from_anchor(int row) {
-        const int from = anchor_.isValid() ? anchor_.row() : row;
+        if (!anchor_.isValid()) anchor_ = model()->index(row, 0);
+        const int from = anchor_.row();
         const QItemSelection rows(model()->index(std::min(from, row), 0),
                                   model()->index(std::max(from, row), model()->columnCount() - 1));
         selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
@@ -342,17 +349,20 @@ private:
         if (rowViewportPosition(top) < 0 && top + 1 < rows) ++top;  // the first row shown whole
         const int current = currentIndex().isValid() ? currentIndex().row() : -1;
         int to;
+        // From anywhere but the last (first) row shown whole, even a focused
+        // row scrolled out of sight, the key goes to that row first.
         if (down) {
             const int last = std::min(top + visible - 1, rows - 1);
-            to = current < last ? last : std::min(current + visible - 1, rows - 1);
+            to = current != last ? last : std::min(current + visible - 1, rows - 1);
         } else {
-            to = current > top || current < 0 ? top : std::max(current - (visible - 1), 0);
+            to = current != top ? top : std::max(current - (visible - 1), 0);
         }
         return model()->index(to, 0);
     }
 
-    QPersistentModelIndex anchor_;  // where a Shift selection starts
-    bool anchor_lost_ = false;
+    // Where a Shift selection starts; a sort moves it with its row, as it
+    // does the focused row.
+    QPersistentModelIndex anchor_;
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -417,7 +427,6 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     QObject::connect(header, &QHeaderView::sectionResized, model,
                      [model](int index, int, int width) { model->column_resized(index, width); });
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, model, [model] { model->show_sort_mark(); });
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, [view] { view->rows_moved(); });
     HWND__* list = &w;
     QObject::connect(header, &QHeaderView::sectionClicked, model, [list](int section) {
         NMLISTVIEW click = {};
