@@ -256,6 +256,8 @@ protected:
         // A key that leaves the focused row where it was changes nothing, the
         // selection and the anchor alike (Shift+Home on the first row).
         if (moves && currentIndex() == before) return;
+        // The first row a key focuses is the anchor, with Ctrl too.
+        if (moves && !before.isValid()) anchor_ = currentIndex();
         if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
             select_from_anchor(currentIndex().row());
         } else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
