@@ -284,8 +284,14 @@ protected:
             select_from_anchor(at.row());
             return event->accept();
         }
+        // Qt scrolls the row pressed into view only once no double click can
+        // come, to whatever row is focused by then; Windows does it at once.
+        setAutoScroll(false);
         QTableView::mousePressEvent(event);
-        if (at.isValid()) anchor_ = at;
+        setAutoScroll(true);
+        if (!at.isValid()) return;
+        anchor_ = at;
+        scrollTo(at);
     }
 
     // Dragging over rows selects nothing on Windows.
