@@ -253,6 +253,8 @@ protected:
         const QPersistentModelIndex before = currentIndex();
         QTableView::keyPressEvent(event);
         if (!currentIndex().isValid()) return;
+        // Space, with Shift or Ctrl or neither, brings the focused row into view.
+        if (event->key() == Qt::Key_Space) scrollTo(currentIndex());
         // A key that leaves the focused row where it was changes nothing, the
         // selection and the anchor alike (Shift+Home on the first row).
         if (moves && currentIndex() == before) return;
