@@ -1,9 +1,9 @@
-// clockr-click BUTTON [COUNT [GAP_MS]]: clicks BUTTON where the pointer is,
-// COUNT times, GAP_MS apart. scripts/test-parity clicks with it because each
-// press reaches the server together with its release: a program that is slow
-// to be scheduled still sees both at once, where a gap between them (an
-// xdotool click has one) could outlast a scroll bar's auto-repeat delay and
-// scroll it by many lines.
+// clockr-click BUTTON [COUNT]: clicks BUTTON where the pointer is, COUNT
+// times, 80 ms apart (a double click). scripts/test-parity clicks with it
+// because each press reaches the server together with its release: a program
+// that is slow to be scheduled still sees both at once, where a gap between
+// them (an xdotool click has one) could outlast a scroll bar's auto-repeat
+// delay and scroll it by many lines.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -24,10 +24,8 @@ bool parse(const char* text, long low, long high, long& value) {
 int main(int argc, char** argv) {
     long button = 0;
     long count = 1;
-    long gap_ms = 80;
-    if (argc < 2 || argc > 4 || !parse(argv[1], 1, 9, button) || (argc > 2 && !parse(argv[2], 1, 9, count)) ||
-        (argc > 3 && !parse(argv[3], 0, 10000, gap_ms))) {
-        std::fputs("usage: clockr-click BUTTON(1-9) [COUNT(1-9) [GAP_MS]]\n", stderr);
+    if (argc < 2 || argc > 3 || !parse(argv[1], 1, 9, button) || (argc > 2 && !parse(argv[2], 1, 9, count))) {
+        std::fputs("usage: clockr-click BUTTON(1-9) [COUNT(1-9)]\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -44,7 +42,7 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 1;
     }
-    const timespec gap{gap_ms / 1000, (gap_ms % 1000) * 1000000};
+    const timespec gap{0, 80 * 1000000};
     for (long i = 0; i < count; ++i) {
         if (i > 0) nanosleep(&gap, nullptr);
         XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
