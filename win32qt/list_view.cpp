@@ -193,10 +193,10 @@ public:
 // The keys and clicks of a Windows list view in report view: a row at a
 // time, Home and End to the first and last row, Page Down and Page Up first
 // to the last or first fully visible row and then a page on, Left and Right
-// scroll; Space selects the focused row alone, Ctrl+arrows move the focus
-// without selecting, Ctrl+A selects nothing. Only a click on a row's first
-// column selects it (left or right button); one elsewhere clears the
-// selection unless Shift or Ctrl is held;
+// scroll; Space selects the focused row alone, Shift+Space the rows from the
+// anchor to it, Ctrl+arrows move the focus without selecting, Ctrl+A selects
+// nothing. Only a click on a row's first column selects it (left or right
+// button); one elsewhere clears the selection unless Shift or Ctrl is held;
 // the middle button does nothing. Type-ahead looks at the first column.
 // Ctrl+C is the owner's (KeyDown above).
 class ListView final : public QTableView {
@@ -250,20 +250,32 @@ protected:
         const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                            event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+        // Shift+Space, with Ctrl too, selects from the anchor to the focused
+        // row alone and leaves the anchor where it was.
+        if (event->key() == Qt::Key_Space && (modifiers & Qt::ShiftModifier)) {
+            if (currentIndex().isValid()) {
+                select_from_anchor(currentIndex().row());
+                scrollTo(currentIndex());
+            }
+            return event->accept();
+        }
         const QPersistentModelIndex before = currentIndex();
         QTableView::keyPressEvent(event);
         if (!currentIndex().isValid()) return;
-        // Space, with Shift or Ctrl or neither, brings the focused row into view.
+        // Space, with Ctrl or without, brings the focused row into view.
         if (event->key() == Qt::Key_Space) scrollTo(currentIndex());
         // A key that leaves the focused row where it was changes nothing, the
         // selection and the anchor alike (Shift+Home on the first row).
         if (moves && currentIndex() == before) return;
         // The first row a key focuses is the anchor, with Ctrl too.
         if (moves && !before.isValid()) anchor_ = currentIndex();
-        if (moves && (modifiers & Qt::ShiftModifier) && !(modifiers & Qt::ControlModifier)) {
+        // Shift selects from the anchor, with Ctrl too.
+        if (moves && (modifiers & Qt::ShiftModifier)) {
             select_from_anchor(currentIndex().row());
         } else if ((moves && !(modifiers & (Qt::ShiftModifier | Qt::ControlModifier))) ||
-                   event->key() == Qt::Key_Space) {
+                   (event->key() == Qt::Key_Space && selectionModel()->isSelected(currentIndex()))) {
+            // Space anchors at the row it selects; a Ctrl+Space that clears
+            // the row leaves the anchor.
             anchor_ = currentIndex();
         }
     }
