@@ -2,6 +2,7 @@
 // pass's row sink.
 #include "dialog/main_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +35,18 @@ public:
         list_add_row(hdlg_, row_index, row);
         rows = row_index + 1;
     }
+    // Only a folder that could not be listed is told (after TXT output).
+    void left_out(const LeftOut& what) override {
+        if (what.kind != LeftOutKind::folder) return;
+        folder_failed = true;
+        std::snprintf(folder, sizeof folder, "%s", what.folder);
+        folder_error = what.read.system;
+    }
 
     int rows = 0;
+    bool folder_failed = false;
+    char folder[path_capacity + 1] = "";
+    SystemError folder_error;
 
 private:
     HWND hdlg_;
@@ -43,56 +54,59 @@ private:
 
 constexpr int column_count = 4;
 
-// The order the user chose by clicking a column header; it holds for every
+// The order the user made by clicking column headers; it holds for every
 // later pass while the dialog is open. stat.txt keeps the pass order.
 struct ListSort {
-    int column = -1;  // -1: the pass order
-    bool descending = false;
+    ClickedOrder order;
     bool three_digits = false;  // how the time texts shown were made
 };
 ListSort list_sort;
 
-// The texts of the sort column by pass index (each item's lParam), read
-// before the sort: while the list sorts, an item's index is not its own.
-// Each text's key is made once, not at every comparison.
-struct SortKeys {
-    std::vector<std::string> texts;
-    std::vector<SortKey> keys;
-};
-
-int CALLBACK compare_items(LPARAM pass_index1, LPARAM pass_index2, LPARAM keys_address) {
-    const auto& keys = reinterpret_cast<const SortKeys*>(keys_address)->keys;
-    const int c =
-        compare_keys(static_cast<SortColumn>(list_sort.column), keys[static_cast<std::size_t>(pass_index1)],
-                     keys[static_cast<std::size_t>(pass_index2)]);
-    if (c != 0) return list_sort.descending ? -c : c;
-    return (pass_index1 > pass_index2) - (pass_index1 < pass_index2);  // equal keys in pass order
+// Each item's place in the sorted list by its pass index (its lParam): while
+// the list sorts, an item's index is not its own.
+int CALLBACK compare_items(LPARAM pass_index1, LPARAM pass_index2, LPARAM places_address) {
+    const auto& places = *reinterpret_cast<const std::vector<std::size_t>*>(places_address);
+    const std::size_t a = places[static_cast<std::size_t>(pass_index1)];
+    const std::size_t b = places[static_cast<std::size_t>(pass_index2)];
+    return (a > b) - (a < b);
 }
 
-void sort_list(HWND hdlg) {
-    if (list_sort.column < 0) return;
+// Puts the list in the clicked columns' order. Rows equal in all of them
+// keep the order they stand in: after a pass, the pass order. After a click
+// the list stands in the order of the clicks before, so the last click's
+// column alone sorts it, at the cost of one column.
+void sort_list(HWND hdlg, bool after_click) {
+    ClickedOrder order = list_sort.order;
+    if (order.count == 0) return;
+    if (after_click) order.count = 1;
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     const auto count = static_cast<std::size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    const auto column = static_cast<SortColumn>(list_sort.column);
-    SortKeys keys;
-    keys.texts.resize(count);
+    // By the rows' places now: the texts of the order's columns, and each pass index.
+    std::vector<std::string> texts[column_count];
+    for (int k = 0; k < order.count; ++k) texts[static_cast<int>(order.keys[k].column)].resize(count);
+    std::vector<std::size_t> pass_indexes(count);
     for (std::size_t i = 0; i < count; ++i) {
         LVITEMA item = {};
         item.mask = LVIF_PARAM;
         item.iItem = static_cast<int>(i);
         SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
         if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= count) return;  // not our rows
-        char text[path_capacity + 1];
-        item.iSubItem = list_sort.column;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
-        keys.texts[static_cast<std::size_t>(item.lParam)] = text;
+        pass_indexes[i] = static_cast<std::size_t>(item.lParam);
+        for (int k = 0; k < order.count; ++k) {
+            char text[path_capacity + 1];
+            item.iSubItem = static_cast<int>(order.keys[k].column);
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
+            texts[item.iSubItem][i] = text;
+        }
     }
-    keys.keys.reserve(count);
-    for (const std::string& text : keys.texts)
-        keys.keys.push_back(sort_key(column, text.c_str(), list_sort.three_digits));
-    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys),
+    const std::vector<std::size_t> sorted = sorted_rows(
+        count, order, list_sort.three_digits,
+        [&texts](std::size_t i, SortColumn column) { return texts[static_cast<int>(column)][i].c_str(); });
+    std::vector<std::size_t> places(count);
+    for (std::size_t place = 0; place < count; ++place) places[pass_indexes[sorted[place]]] = place;
+    SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&places),
                  reinterpret_cast<LPARAM>(&compare_items));
 }
 
@@ -104,17 +118,19 @@ void show_sort_in_header(HWND hdlg) {
         item.mask = HDI_FORMAT;
         SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
         item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (column == list_sort.column) item.fmt |= list_sort.descending ? HDF_SORTDOWN : HDF_SORTUP;
+        const ClickedOrder& order = list_sort.order;
+        if (order.count > 0 && column == static_cast<int>(order.keys[0].column))
+            item.fmt |= order.keys[0].descending ? HDF_SORTDOWN : HDF_SORTUP;
         SendMessageA(header, HDM_SETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
     }
 }
 
-// A first click on a column sorts by it ascending, the next one reverses.
+// A click on a column sorts by it ascending, the next one on it reverses;
+// rows equal in it keep the order they had.
 void on_column_click(HWND hdlg, int column) {
     if (column < 0 || column >= column_count) return;
-    list_sort.descending = column == list_sort.column && !list_sort.descending;
-    list_sort.column = column;
-    sort_list(hdlg);
+    list_sort.order.click(static_cast<SortColumn>(column));
+    sort_list(hdlg, true);
     show_sort_in_header(hdlg);
 }
 
@@ -172,14 +188,16 @@ void run_pass(HWND hdlg, bool report) {
     run_listing_pass(options, sink, text_report);
     rows_last_pass = sink.rows;
     list_sort.three_digits = options.three_digits;
-    sort_list(hdlg);
+    sort_list(hdlg, false);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
-    if (report && !text_report.succeeded()) {
-        char why[report_message_room];
+    if (!report || (!sink.folder_failed && text_report.succeeded())) return;
+    char why[report_message_room];
+    if (sink.folder_failed)
+        describe_unlisted_folder(why, sizeof why, sink.folder, sink.folder_error);
+    else
         text_report.describe_failure(why, sizeof why);
-        MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
-    }
+    MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
 }
 
 BOOL on_init_dialog(HWND hdlg) {

@@ -101,17 +101,51 @@ int compare_texts(SortColumn column, const char* a, const char* b, bool three_di
 
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
                                      bool three_digits) {
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Each row's key made once, not at every comparison.
-    std::vector<SortKey> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        keys[i] = sort_key(column, column_text(rows[i], column), three_digits);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        const int c = compare_keys(column, keys[i], keys[j]);
-        return reverse ? c > 0 : c < 0;
+    ClickedOrder order;
+    order.keys[0] = {column, reverse};
+    order.count = 1;
+    return sorted_rows(rows, order, three_digits);
+}
+
+void ClickedOrder::click(SortColumn column) {
+    if (count > 0 && keys[0].column == column) {
+        keys[0].descending = !keys[0].descending;
+        return;
+    }
+    // An earlier click on the column decides no tie once it leads.
+    int at = 0;
+    while (at < count && keys[at].column != column) ++at;
+    if (at == count && count < most) ++count;
+    for (int i = std::min(at, count - 1); i > 0; --i) keys[i] = keys[i - 1];
+    keys[0] = {column, false};
+}
+
+std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& order, bool three_digits,
+                                     const std::function<const char*(std::size_t, SortColumn)>& text_of) {
+    std::vector<std::size_t> indexes(count);
+    for (std::size_t i = 0; i < count; ++i) indexes[i] = i;
+    const auto columns = static_cast<std::size_t>(order.count);
+    // Each row's keys made once, not at every comparison: row i's key for
+    // order.keys[k] at i * columns + k.
+    std::vector<SortKey> keys(count * columns);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t k = 0; k < columns; ++k)
+            keys[i * columns + k] =
+                sort_key(order.keys[k].column, text_of(i, order.keys[k].column), three_digits);
+    std::stable_sort(indexes.begin(), indexes.end(), [&](std::size_t i, std::size_t j) {
+        for (std::size_t k = 0; k < columns; ++k) {
+            const int c = compare_keys(order.keys[k].column, keys[i * columns + k], keys[j * columns + k]);
+            if (c != 0) return order.keys[k].descending ? c > 0 : c < 0;
+        }
+        return false;
     });
-    return order;
+    return indexes;
+}
+
+std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const ClickedOrder& order,
+                                     bool three_digits) {
+    return sorted_rows(rows.size(), order, three_digits,
+                       [&rows](std::size_t i, SortColumn column) { return column_text(rows[i], column); });
 }
 
 std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,34 @@ int compare_keys(SortColumn column, const SortKey& a, const SortKey& b);
 // Indexes into rows in the order of column, descending when reverse; rows
 // with equal keys keep their order in rows either way.
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
+                                     bool three_digits);
+
+struct ColumnOrder {
+    SortColumn column;
+    bool descending;
+};
+
+// The order clicks on the list's column headers make: each click sorts stably
+// over the list as it stands, so the list is in the last clicked column's
+// order, ties in the order of the one clicked before it in the direction it
+// had then, and so on; remaining ties in pass order. Kept as that chain so
+// that a new pass's rows can be put in the same order.
+struct ClickedOrder {
+    static constexpr int most = 4;  // one a column: a column clicked again moves to the front
+    ColumnOrder keys[most] = {};    // the last clicked first
+    int count = 0;
+
+    // A click sorts by column ascending; a click on the column clicked last
+    // turns it round.
+    void click(SortColumn column);
+};
+
+// Indexes 0 to count - 1 in order; text_of(i, column) is row i's text in a
+// column of order, read once a row and column and borrowed until the call
+// returns. Rows equal in every column of order keep their index order.
+std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& order, bool three_digits,
+                                     const std::function<const char*(std::size_t, SortColumn)>& text_of);
+std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const ClickedOrder& order,
                                      bool three_digits);
 
 // The rows of one level (one lev text) and one player count (s/m text).

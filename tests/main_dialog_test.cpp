@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
 #include "dialog/main_dialog.h"
 #include "dialog/resource.h"
@@ -197,11 +198,11 @@ TEST_F(MainDialog, HeaderClicksSortByTheColumnAndAgainReverse) {
         {3, only({0, 5, 4, 3, 1, 2}), HDF_SORTDOWN},  // equal keys still in pass order
         {1, only({2, 1, 5, 0, 3, 4}), HDF_SORTUP},    // internal 1, 7, 55, then names
         {1, only({4, 3, 0, 5, 1, 2}), HDF_SORTDOWN},
-        {2, only({2, 3, 4, 5, 0, 1}), HDF_SORTUP},
-        {2, only({0, 1, 2, 3, 4, 5}), HDF_SORTDOWN},
+        {2, only({4, 3, 5, 2, 0, 1}), HDF_SORTUP},    // s and m each in the order they had
+        {2, only({0, 1, 4, 3, 5, 2}), HDF_SORTDOWN},  // equal keys still in the order they had
         {0, only({0, 1, 2, 3, 4, 5}), HDF_SORTUP},
         {0, only({5, 4, 3, 2, 1, 0}), HDF_SORTDOWN},
-        {3, only({2, 1, 3, 4, 0, 5}), HDF_SORTUP},  // a new column starts ascending
+        {3, only({2, 1, 3, 4, 5, 0}), HDF_SORTUP},  // a new column starts ascending; ties as they were
     };
     open([&](HWND dialog) {
         EXPECT_TRUE(sort_marks(dialog).empty());
@@ -244,6 +245,105 @@ TEST_F(MainDialog, TheSortHoldsForLaterPassesAndStatTxtKeepsThePassOrder) {
               "duo_warmup.recinternal 7    m   0:59.999\r\n"
               "first_try.rec internal 1    s   0:27.472\r\n"
               "last_level.recinternal 55   s   not finished\r\n");
+}
+
+// "time", then "lev file": each level's runs best first. Refresh puts a new
+// pass's rows in that order, a new row among them; stat.txt keeps the pass order.
+TEST_F(MainDialog, HeaderClicksSortTheListAsItStandsAndLaterPassesKeepThatOrder) {
+    fs::create_directory(dir_.path() / "runs");
+    const struct {
+        const char* name;
+        const char* level;
+        double finish;
+        bool finished;
+    } runs[] = {{"a.rec", "Foo.lev", 20, true},     {"b.rec", "QWQUU003.LEV", 15, true},
+                {"c.rec", "Foo.lev", 9, false},     {"d.rec", "QWQUU003.LEV", 5, true},
+                {"e.rec", "Foo.lev", 10, true},     {"f.rec", "Foo.lev", 10, true},
+                {"g.rec", "QWQUU003.LEV", 10, true}};
+    const auto put = [&](const auto& run) {
+        write_file((dir_.path() / "runs" / run.name).string(),
+                   single_player(on_level(run.level, run.finish, run.finished)));
+    };
+    for (int i = 0; i < 6; ++i) put(runs[i]);
+    const auto names = [](HWND dialog) {
+        std::vector<std::string> out;
+        for (const auto& r : rows(dialog)) out.push_back(r[0]);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    open([&](HWND dialog) {
+        type(dialog, IDC_PATH_FILTER, "runs/*.rec");
+        click(dialog, IDC_REFRESH);
+        click_header(dialog, 3);
+        EXPECT_EQ(names(dialog), (Names{"d.rec", "e.rec", "f.rec", "b.rec", "a.rec", "c.rec"}));
+        click_header(dialog, 1);
+        EXPECT_EQ(names(dialog), (Names{"d.rec", "b.rec", "e.rec", "f.rec", "a.rec", "c.rec"}));
+        EXPECT_EQ(sort_marks(dialog), (std::vector<std::pair<int, int>>{{1, HDF_SORTUP}}));
+        put(runs[6]);
+        click(dialog, IDC_REFRESH);
+        EXPECT_EQ(names(dialog), (Names{"d.rec", "g.rec", "b.rec", "e.rec", "f.rec", "a.rec", "c.rec"}));
+        // The other way round: the levels reversed, each one's runs still best first.
+        click_header(dialog, 1);
+        EXPECT_EQ(names(dialog), (Names{"e.rec", "f.rec", "a.rec", "c.rec", "d.rec", "g.rec", "b.rec"}));
+        click(dialog, IDC_TXT_OUTPUT);
+        EXPECT_EQ(names(dialog), (Names{"e.rec", "f.rec", "a.rec", "c.rec", "d.rec", "g.rec", "b.rec"}));
+        EXPECT_EQ(sort_marks(dialog), (std::vector<std::pair<int, int>>{{1, HDF_SORTDOWN}}));
+    });
+    std::istringstream report(read_file(dir_.path() / "stat.txt"));
+    std::vector<std::string> reported;
+    for (std::string line; std::getline(report, line);) reported.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{"a.rec", "b.rec", "c.rec", "d.rec", "e.rec", "f.rec", "g.rec"}));
+}
+
+// TXT output whose pattern's folder cannot be listed keeps stat.txt and says
+// why; Refresh over it, as an empty list, says nothing.
+TEST_F(MainDialog, TxtOutputOverAFolderThatCannotBeListedKeepsStatTxtAndSaysWhy) {
+    const struct {
+        const char* pattern;
+        const char* box;  // "" for none
+    } cases[] = {
+        {"gone/*.rec",
+         "stat.txt was left as it was. The folder gone/ could not be read: No such file or directory."},
+        {"rec/duel.rec/*.rec",
+         "stat.txt was left as it was. The folder rec/duel.rec/ could not be read: Not a directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        for (const bool had_report : {true, false}) {
+            fs::remove("stat.txt");
+            if (had_report) write_file("stat.txt", Bytes{'o', 'l', 'd'});
+            boxes_.clear();
+            open([&](HWND dialog) {
+                type(dialog, IDC_PATH_FILTER, c.pattern);
+                click(dialog, IDC_REFRESH);
+                EXPECT_TRUE(rows(dialog).empty());
+                EXPECT_TRUE(boxes_.empty());
+                click(dialog, IDC_TXT_OUTPUT);
+                EXPECT_TRUE(rows(dialog).empty());
+            });
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].text, c.box);
+            EXPECT_EQ(boxes_[0].caption, "Korvo clockr");
+            EXPECT_EQ(boxes_[0].type, UINT(MB_OK | MB_ICONERROR));
+            if (had_report) {
+                EXPECT_EQ(read_file("stat.txt"), "old");
+            } else {
+                EXPECT_FALSE(stat_txt_exists());
+            }
+            EXPECT_EQ(entry_names("."), (had_report ? std::vector<std::string>{"rec", "stat.txt"}
+                                                    : std::vector<std::string>{"rec"}));
+        }
+    }
+    // A folder that lists, with nothing in it that matches, still gives an empty report.
+    write_file("stat.txt", Bytes{'o', 'l', 'd'});
+    boxes_.clear();
+    open([&](HWND dialog) {
+        type(dialog, IDC_PATH_FILTER, "rec/*.none");
+        click(dialog, IDC_TXT_OUTPUT);
+    });
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(read_file("stat.txt"), "");
 }
 
 TEST_F(MainDialog, CtrlCCopiesTheSelectedRowsAsTabSeparatedColumns) {

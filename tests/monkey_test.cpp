@@ -3,8 +3,8 @@
 // outside (300 characters, text that is not UTF-8), Refresh and TXT output
 // over a folder that changes between passes, column resizing, closing.
 // After every pass the list must hold exactly the rows the core gives for
-// the options the controls show, and stat.txt the same rows or, with a
-// message box, its old bytes.
+// the options the controls show, in the order the header clicks made, and
+// stat.txt the same rows in pass order or, with a message box, its old bytes.
 //
 // CLOCKR_MONKEY_EVENTS (default 3000) events, or as many as fit in
 // CLOCKR_MONKEY_SECONDS; CLOCKR_MONKEY_SEED picks the stream (default fixed;
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ struct Monkey {
     PassSeen seen;
     std::vector<std::string> boxes;
     bool closed = false;
-    long events = 0, passes = 0, reports = 0, sessions = 0, files_made = 0;
+    long events = 0, passes = 0, reports = 0, sessions = 0, files_made = 0, header_clicks = 0;
 
     explicit Monkey(unsigned seed) : random(seed) {}
 
@@ -264,27 +265,70 @@ struct Monkey {
         }
     }
 
-    // A header click may have sorted the list: order the core's rows as the
-    // header's sort mark says, equal keys in pass order.
-    static void sort_as_header_shows(HWND dialog, bool three_digits, std::vector<RecordedRow>& rows) {
+    // The header clicks since the dialog opened, each as its sort mark showed
+    // it: the column and whether it sorted descending.
+    std::vector<std::pair<int, bool>> clicks;
+
+    // The column and direction the header's sort mark shows, if any.
+    static std::optional<std::pair<int, bool>> sort_mark(HWND dialog) {
         const HWND header =
             reinterpret_cast<HWND>(SendDlgItemMessageA(dialog, IDC_LIST, LVM_GETHEADER, 0, 0));
         for (int column = 0; column < 4; ++column) {
             HDITEMA item = {};
             item.mask = HDI_FORMAT;
             SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
-            if (!(item.fmt & (HDF_SORTUP | HDF_SORTDOWN))) continue;
-            const bool descending = item.fmt & HDF_SORTDOWN;
-            const auto key = [column](const RecordedRow& r) -> const std::string& {
-                return column == 0 ? r.rec_file : column == 1 ? r.lev_file : column == 2 ? r.s_m : r.time;
-            };
-            std::stable_sort(rows.begin(), rows.end(), [&](const RecordedRow& a, const RecordedRow& b) {
-                const int c = compare_texts(static_cast<SortColumn>(column), key(a).c_str(), key(b).c_str(),
-                                            three_digits);
-                return descending ? c > 0 : c < 0;
-            });
-            return;
+            if (item.fmt & (HDF_SORTUP | HDF_SORTDOWN))
+                return std::pair{column, (item.fmt & HDF_SORTDOWN) != 0};
         }
+        return std::nullopt;
+    }
+
+    // A click sorts the list as it stands, stably, by its column.
+    static void sort_by_click(std::vector<RecordedRow>& rows, std::pair<int, bool> click, bool three_digits) {
+        const auto [column, descending] = click;
+        const auto key = [column](const RecordedRow& r) -> const std::string& {
+            return column == 0 ? r.rec_file : column == 1 ? r.lev_file : column == 2 ? r.s_m : r.time;
+        };
+        std::stable_sort(rows.begin(), rows.end(), [&](const RecordedRow& a, const RecordedRow& b) {
+            const int c =
+                compare_texts(static_cast<SortColumn>(column), key(a).c_str(), key(b).c_str(), three_digits);
+            return descending ? c > 0 : c < 0;
+        });
+    }
+
+    // The list's rows as bytes, in the list's order.
+    static std::vector<RecordedRow> list_bytes(HWND dialog) {
+        const HWND list = GetDlgItem(dialog, IDC_LIST);
+        std::vector<RecordedRow> rows;
+        const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            std::string texts[4];
+            for (int column = 0; column < 4; ++column) {
+                char text[path_capacity + 1] = "";
+                LVITEMA item = {};
+                item.iSubItem = column;
+                item.pszText = text;
+                item.cchTextMax = sizeof text;
+                SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+                texts[column] = text;
+            }
+            rows.push_back({i, texts[0], texts[1], texts[2], texts[3]});
+        }
+        return rows;
+    }
+
+    // Around a header click: the list must be the one before it sorted
+    // stably by the column, as the mark shows it now.
+    void check_click(HWND dialog, std::vector<RecordedRow> before) {
+        const std::optional<std::pair<int, bool>> mark = sort_mark(dialog);
+        ASSERT_TRUE(mark) << "a header click left no sort mark after\n" << trail();
+        clicks.push_back(*mark);
+        ++header_clicks;
+        note("header click: column " + std::to_string(mark->first) + (mark->second ? " down" : " up"));
+        sort_by_click(before, *mark, seen.options.three_digits);
+        std::vector<RecordedRow> after = list_bytes(dialog);
+        for (std::size_t i = 0; i < after.size() && i < before.size(); ++i) after[i].index = before[i].index;
+        ASSERT_EQ(after, before) << "after\n" << trail();
     }
 
     // The check after a pass: the list, stat.txt, and nothing else written.
@@ -295,8 +339,10 @@ struct Monkey {
         ListOptions list_only = seen.options;
         list_only.report = false;
         run_listing_pass(list_only, core, unused);
+        // The pass's rows in the order the header clicks made, each click's
+        // sort over the list as it stood then.
         std::vector<RecordedRow> rows = core.rows;
-        sort_as_header_shows(dialog, seen.options.three_digits, rows);
+        for (const auto& click : clicks) sort_by_click(rows, click, seen.options.three_digits);
         Rows expected;
         for (const RecordedRow& r : rows)
             expected.push_back({as_shown(r.rec_file), as_shown(r.lev_file), r.s_m, r.time});
@@ -305,7 +351,15 @@ struct Monkey {
             << trail();
         if (seen.report) {
             ++reports;
-            if (boxes.size() > seen.boxes_before) {
+            const bool folder_unlisted =
+                std::any_of(core.left.begin(), core.left.end(),
+                            [](const std::string& left) { return left.rfind("folder ", 0) == 0; });
+            if (folder_unlisted) {
+                ASSERT_EQ(boxes.size(), seen.boxes_before + 1) << trail();
+                ASSERT_EQ(boxes.back().rfind("stat.txt was left as it was. The folder ", 0), 0u)
+                    << boxes.back();
+                ASSERT_EQ(stat_txt(), seen.stat_before) << trail();
+            } else if (boxes.size() > seen.boxes_before) {
                 ASSERT_EQ(boxes.back().rfind("stat.txt could not be written. ", 0), 0u) << boxes.back();
                 ASSERT_EQ(stat_txt(), seen.stat_before) << trail();
             } else {
@@ -338,7 +392,14 @@ INT_PTR CALLBACK watched_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
         monkey->seen.stat_before = Monkey::stat_txt();
         monkey->seen.boxes_before = monkey->boxes.size();
     }
+    const bool column_click = message == WM_NOTIFY &&
+                              reinterpret_cast<const NMHDR*>(lparam)->idFrom == IDC_LIST &&
+                              reinterpret_cast<const NMHDR*>(lparam)->code == LVN_COLUMNCLICK;
+    if (message == WM_INITDIALOG) monkey->clicks.clear();
+    std::vector<RecordedRow> before;
+    if (column_click) before = Monkey::list_bytes(dialog);
     const INT_PTR result = main_dialog_proc(dialog, message, wparam, lparam);
+    if (column_click) monkey->check_click(dialog, std::move(before));
     if (message == WM_INITDIALOG) {
         // The controls as opening set them, for the pass it ran.
         read_options(dialog, monkey->seen.options);
@@ -387,9 +448,9 @@ TEST(Monkey, RandomUseKeepsTheListTrueToTheCore) {
     win32qt::set_message_box_hook(nullptr);
     monkey = nullptr;
     std::printf(
-        "monkey: seed %u, %ld events, %ld sessions, %ld passes (%ld with stat.txt), %ld rec files made, "
-        "%zu message boxes\n",
-        seed, m.events, m.sessions, m.passes, m.reports, m.files_made, m.boxes.size());
+        "monkey: seed %u, %ld events, %ld sessions, %ld passes (%ld with stat.txt), %ld header clicks, "
+        "%ld rec files made, %zu message boxes\n",
+        seed, m.events, m.sessions, m.passes, m.reports, m.header_clicks, m.files_made, m.boxes.size());
 }
 
 }  // namespace

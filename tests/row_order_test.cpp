@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -160,6 +161,113 @@ TEST(Orders, EqualRecNamesKeepPassOrderBothWays) {
     for (const bool reverse : {false, true}) {
         const std::vector<std::size_t> order = sorted_rows(rows, SortColumn::RecFile, reverse, false);
         EXPECT_EQ(order, (std::vector<std::size_t>{0, 1}));
+    }
+}
+
+// Clicks on the headers, as the dialog takes them: each sorts the list as it
+// stands, so the earlier clicks order the ties of the later ones.
+std::vector<ListRow> runs_of_two_levels() {
+    return {row("a", "Foo.lev", "s", "0:30.00"),      row("b", "internal 3", "s", "0:20.00"),
+            row("c", "Foo.lev", "m", "not finished"), row("d", "internal 3", "m", "0:10.00"),
+            row("e", "Foo.lev", "s", "0:25.00"),      row("f", "internal 3", "s", "not finished"),
+            row("g", "Foo.lev", "s", "0:25.00"),      row("h", "internal 3", "s", "0:20.00")};
+}
+
+TEST(ClickedOrders, OrderTiesByTheEarlierClicksInTheirDirections) {
+    const struct {
+        const char* name;
+        std::vector<SortColumn> clicks;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"none: pass order", {}, {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        // Each level's runs best first, unfinished last, equal times in pass order.
+        {"time then lev file",
+         {SortColumn::Time, SortColumn::LevFile},
+         {"d", "b", "h", "f", "e", "g", "a", "c"}},
+        {"time reversed then lev file",
+         {SortColumn::Time, SortColumn::Time, SortColumn::LevFile},
+         {"f", "b", "h", "d", "c", "a", "e", "g"}},
+        {"lev file reversed",
+         {SortColumn::Time, SortColumn::LevFile, SortColumn::LevFile},
+         {"e", "g", "a", "c", "d", "b", "h", "f"}},
+        {"s/m then time: the unfinished s before m",
+         {SortColumn::SM, SortColumn::Time},
+         {"d", "b", "h", "e", "g", "a", "f", "c"}},
+        {"s/m reversed, then time",
+         {SortColumn::SM, SortColumn::SM, SortColumn::Time},
+         {"d", "b", "h", "e", "g", "a", "c", "f"}},
+        // A column clicked again after another starts ascending, and its
+        // earlier click orders nothing more.
+        {"time, lev file, time",
+         {SortColumn::Time, SortColumn::Time, SortColumn::LevFile, SortColumn::Time},
+         {"d", "b", "h", "e", "g", "a", "f", "c"}},
+        // Rec file names differ, so they leave no tie for the clicks before.
+        {"time then rec file",
+         {SortColumn::Time, SortColumn::RecFile},
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
+    };
+    const std::vector<ListRow> rows = runs_of_two_levels();
+    for (const auto& c : cases) {
+        ClickedOrder order;
+        for (const SortColumn column : c.clicks) order.click(column);
+        EXPECT_EQ(names_in(rows, sorted_rows(rows, order, false)), c.order) << c.name;
+    }
+}
+
+TEST(ClickedOrders, KeepEachColumnOnceTheLastClickedFirst) {
+    ClickedOrder order;
+    for (const SortColumn column :
+         {SortColumn::Time, SortColumn::SM, SortColumn::LevFile, SortColumn::RecFile, SortColumn::RecFile,
+          SortColumn::SM, SortColumn::Time, SortColumn::Time})
+        order.click(column);
+    ASSERT_EQ(order.count, 4);
+    const std::pair<SortColumn, bool> expected[] = {{SortColumn::Time, true},
+                                                    {SortColumn::SM, false},
+                                                    {SortColumn::RecFile, true},
+                                                    {SortColumn::LevFile, false}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(order.keys[k].column, expected[k].first) << k;
+        EXPECT_EQ(order.keys[k].descending, expected[k].second) << k;
+    }
+}
+
+// Whatever the clicks, the order kept gives what sorting the list as it
+// stands once a click gives: a stable sort by the clicked column, ascending,
+// descending when the column was also the one clicked before and then ascending.
+TEST(ClickedOrders, GiveWhatEachClicksStableSortOfTheListAsItStandsGives) {
+    std::mt19937 random(27);
+    const char* const levels[] = {"internal 1", "internal 12", "Foo.lev", "bar.lev"};
+    const char* const times[] = {"0:10.00", "0:09.99", "1:00.00", "not finished", "0:-2.-28"};
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<ListRow> rows;
+        const int count = 1 + int(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = std::string(1, char('a' + random() % 26)) + std::to_string(i) + ".rec";
+            rows.push_back(
+                row(name.c_str(), levels[random() % 4], random() % 2 ? "s" : "m", times[random() % 5]));
+        }
+        std::vector<std::size_t> shown(rows.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
+        ClickedOrder order;
+        int last = -1;
+        bool descending = false;
+        std::string clicks;
+        for (int n = 0, clicks_made = 1 + int(random() % 8); n < clicks_made; ++n) {
+            const int column = int(random() % 4);
+            descending = column == last && !descending;
+            last = column;
+            clicks += std::to_string(column) + (descending ? "v " : "^ ");
+            order.click(static_cast<SortColumn>(column));
+            std::stable_sort(shown.begin(), shown.end(), [&](std::size_t i, std::size_t j) {
+                const auto text = [column](const ListRow& r) {
+                    return column == 0 ? r.rec_file : column == 1 ? r.lev_file : column == 2 ? r.s_m : r.time;
+                };
+                const int c =
+                    compare_texts(static_cast<SortColumn>(column), text(rows[i]), text(rows[j]), false);
+                return descending ? c > 0 : c < 0;
+            });
+            ASSERT_EQ(sorted_rows(rows, order, false), shown) << "trial " << trial << ", clicks " << clicks;
+        }
     }
 }
 
