@@ -106,7 +106,9 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
             sink.add_row(row_index, slot->row);
             if (options.report) report.write_row(slot->row);
             ++row_index;
-        } else if (!slot->read) {
+        } else if (slot->read) {
+            sink.filtered_out(slot->row);
+        } else {
             sink.left_out({LeftOutKind::unread, prefix, slot->row.rec_file, slot->read});
         }
         ahead.take_oldest();

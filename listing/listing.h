@@ -55,6 +55,9 @@ class RowSink {
 public:
     virtual void clear() = 0;
     virtual void add_row(int row_index, const ListRow& row) = 0;
+    // Each file read whole that the level filter does not keep, so that a
+    // front end can tell an empty folder from a filter that kept nothing.
+    virtual void filtered_out(const ListRow& row) { (void)row; }
     // Each entry or folder left out, in enumeration order; the dialog leaves
     // them out without a word.
     virtual void left_out(const LeftOut& what) { (void)what; }
