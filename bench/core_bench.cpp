@@ -292,7 +292,7 @@ void run_cli(CliRun kind) {
     if (kind == CliRun::SortDate) line.sort = SortBy::Date;
     if (kind == CliRun::SortTime) line.sort = SortBy::Time;
     Output out{null};
-    run_listing(line, out, null, false);
+    run_listing(line, out, null, {});
 }
 
 // --summary and --sort date, each taken turn about with the plain listing in
