@@ -263,7 +263,7 @@ void BM_WarmPassOverFloor(benchmark::State& state) {
 void BM_PassHeap(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
     PassReaders readers = default_pass_readers;
-    if (state.range(1)) readers.slow_read_us = 0;
+    if (state.range(1)) readers.slow_read_us = PassReaders::at_once;
     std::size_t peak = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {

@@ -88,5 +88,7 @@ std::string help_text(std::size_t width) {
         }
         text += wrapped(description, indent, indent, width) + "\n";
     }
-    return text + "\n" + wrapped(program_footer, 0, 0, width) + "\n";
+    const std::string levels =
+        "The game's internal levels are 1 to " + std::to_string(internal_level_count) + ". ";
+    return text + "\n" + wrapped(levels + program_footer, 0, 0, width) + "\n";
 }

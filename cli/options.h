@@ -19,7 +19,7 @@ inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
 // After the options in --help.
 inline constexpr const char* program_footer =
-    "The game's internal levels are 1 to 55. Entries that are no rec file read whole (a folder, a file that "
+    "Entries that are no rec file read whole (a folder, a file that "
     "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
     "begins with - goes after --.";
 
@@ -211,7 +211,7 @@ inline constexpr Option options[] = {
      .name = "--summary",
      .excludes = summary_excludes,
      .help = "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
-             "rec file; then over the internal levels 1 to 55, single- and two-player runs apart, how many "
+             "rec file; then over the internal levels, single- and two-player runs apart, how many "
              "are finished, the sum of their best times and the levels missing"},
     {.id = OptionId::Verbose,
      .name = "--verbose",

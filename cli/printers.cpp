@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
@@ -86,6 +87,17 @@ std::string wrapped(const std::string& text, std::size_t used, std::size_t inden
         start = end + 1;
     }
     return out;
+}
+
+void add_time_fields(nlohmann::ordered_json& object, const std::string& prefix, const ListRow* row) {
+    const bool finished = row && row->finished;
+    object[prefix + "time_units"] = finished && std::isfinite(row->finish_time)
+                                        ? nlohmann::ordered_json(row->finish_time)
+                                        : nlohmann::ordered_json(nullptr);
+    object[prefix + "time_ms"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, true))
+                                          : nlohmann::ordered_json(nullptr);
+    object[prefix + "time_cs"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, false))
+                                          : nlohmann::ordered_json(nullptr);
 }
 
 void format_utc(std::int64_t seconds, char* text) {
@@ -165,10 +177,7 @@ nlohmann::ordered_json json_row(const ListRow& row, const char* folder) {
     const std::optional<int> level = internal_level_number(row.lev_file);
     object["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
     object["finished"] = row.finished;
-    object["time_units"] =
-        row.finished && std::isfinite(row.finish_time) ? nlohmann::ordered_json(row.finish_time) : nullptr;
-    object["time_ms"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, true)) : nullptr;
-    object["time_cs"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, false)) : nullptr;
+    add_time_fields(object, "", &row);
     object["path"] = name_to_utf8((std::string(folder) + row.rec_file).c_str());
     char modified[utc_text_room];
     format_utc(row.modified, modified);

@@ -1,12 +1,12 @@
 #include "cli/summary.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
@@ -155,10 +155,7 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
         object["s_m"] = first.s_m;
         object["internal_level"] = level ? ordered_json(*level) : nullptr;
         object["best_path"] = best ? ordered_json(name_to_utf8(path_of(*g.best).c_str())) : nullptr;
-        object["best_time_units"] =
-            best && std::isfinite(best->finish_time) ? ordered_json(best->finish_time) : nullptr;
-        object["best_time_ms"] = best ? ordered_json(time_product(best->finish_time, true)) : nullptr;
-        object["best_time_cs"] = best ? ordered_json(time_product(best->finish_time, false)) : nullptr;
+        add_time_fields(object, "best_", best);
         levels.push_back(std::move(object));
     }
     const ordered_json summary = {

@@ -12,8 +12,6 @@
 #include "cli/printers.h"
 #include "listing/listing.h"
 
-constexpr int internal_level_count = 55;
-
 // The sum of the best times over the internal levels, of one player count.
 struct InternalTotal {
     int levels_finished = 0;

@@ -40,7 +40,7 @@ LevelClass classify_level(char* level_text) {
     const int c7 = signed_byte(level_text[6]);
     const int c8 = c7 == 0 ? 0 : signed_byte(level_text[7]);
     const int n = (c7 - 48) * 10 + (c8 - 48);
-    if (n < 1 || n > 55) return {false, 0};
+    if (n < 1 || n > internal_level_count) return {false, 0};
     std::snprintf(level_text, level_text_capacity + 1, "internal %d", n);
     return {true, n};
 }

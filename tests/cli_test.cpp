@@ -643,7 +643,8 @@ TEST_F(Cli, HelpShowsEveryOptionOfTheTableWithinTheWidth) {
         }
         std::string joined;
         for (const std::string& line : lines_of(help)) joined += line + " ";
-        EXPECT_NE(joined.find(program_footer), std::string::npos);
+        EXPECT_NE(joined.find("The game's internal levels are 1 to 55. " + std::string(program_footer)),
+                  std::string::npos);
     }
 }
 
