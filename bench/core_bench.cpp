@@ -263,7 +263,7 @@ void BM_WarmPassOverFloor(benchmark::State& state) {
 void BM_PassHeap(benchmark::State& state) {
     const int files = static_cast<int>(state.range(0));
     PassReaders readers = default_pass_readers;
-    if (state.range(1)) readers.slow_read_us = 0;
+    if (state.range(1)) readers.slow_read_us = PassReaders::at_once;
     std::size_t peak = 0;
     std::size_t allocations = 0;
     for (auto _ : state) {
@@ -292,7 +292,7 @@ void run_cli(CliRun kind) {
     if (kind == CliRun::SortDate) line.sort = SortBy::Date;
     if (kind == CliRun::SortTime) line.sort = SortBy::Time;
     Output out{null};
-    run_listing(line, out, null, false);
+    run_listing(line, out, null, {});
 }
 
 // --summary and --sort date, each taken turn about with the plain listing in

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "listing/listing.h"
 #include "support/rec_writer.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
     for (int i = 0; i < options.file_count; ++i) {
         char level[16];
         if (r.chance(50))
-            std::snprintf(level, sizeof level, "QWQUU0%02d.LEV", r.between(1, 55));
+            std::snprintf(level, sizeof level, "QWQUU0%02d.LEV", r.between(1, internal_level_count));
         else
             std::snprintf(level, sizeof level, "LEV%05d.LEV", r.between(0, 99999));
         RecordPlan first = random_record(r, level);

@@ -65,8 +65,6 @@ std::string usage_error(const CLI::Error& e) {
         if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) message = prefix + " its value is missing";
         return message + "; expects " + expected_value(o);
     }
-    // The level filters are the only options that exclude each other.
-    if (dynamic_cast<const CLI::ExcludesError*>(&e)) message += "; give one level filter at most";
     return message;
 }
 
@@ -86,18 +84,29 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-// What to say of an unknown option: the known one nearest to it, or for a
-// word after one dash (-a.rec) where a pattern like it goes.
+// What to say of an unknown option: the one it is the start of, when only
+// one begins so; else the known one nearest to it; for a word after one dash
+// (-a.rec) where a pattern like it goes.
 std::string unknown_option(const std::string& word) {
     if (word[1] != '-' && word.size() > 2)
         return "unknown option " + word + " (a pattern that begins with - goes after --)";
     const char* best = nullptr;
     std::size_t best_distance = 0;
+    int starts = 0;
     for (const Option& o : options) {
         const char* name = word[1] == '-' ? o.name : o.short_name;
-        if (o.positional() || !name) continue;
-        const std::size_t d = edit_distance(word, name);
-        if (!best || d < best_distance) best = name, best_distance = d;
+        if (o.positional() || !name || std::string(name).rfind(word, 0) != 0) continue;
+        best = name;
+        ++starts;
+    }
+    if (starts != 1) {
+        best = nullptr;
+        for (const Option& o : options) {
+            const char* name = word[1] == '-' ? o.name : o.short_name;
+            if (o.positional() || !name) continue;
+            const std::size_t d = edit_distance(word, name);
+            if (!best || d < best_distance) best = name, best_distance = d;
+        }
     }
     return "unknown option " + word + "; did you mean " + best + "?";
 }
@@ -108,22 +117,35 @@ const Option* find_option(const std::string& name) {
     return nullptr;
 }
 
+// A short option that takes a value, given with it: -Cgame.
+const Option* short_with_value(const std::string& word) {
+    if (word.size() <= 2 || word[1] == '-') return nullptr;
+    const Option* o = find_option(word.substr(0, 2));
+    return o && o->value != ValueKind::None ? o : nullptr;
+}
+
 // What CLI11 lets through or words its own way: an unknown option (answered
-// with the nearest known one) and a switch given a value (--txt=no, which
-// CLI11 would take as off). The words after "--" are patterns.
+// with the nearest known one), a switch given a value (--txt=no, which CLI11
+// would take as off) and an option given twice. The words after "--" are
+// patterns.
 std::optional<std::string> misused_option(int argc, const char* const* argv) {
+    bool seen[std::size(options)] = {};
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--") return std::nullopt;
         if (word.size() < 2 || word[0] != '-') continue;
         const std::size_t equals = word.find('=');
-        const std::string name = word.substr(0, equals);
-        const Option* o = find_option(name);
+        const Option* attached = short_with_value(word);
+        const std::string name = attached ? word.substr(0, 2) : word.substr(0, equals);
+        const Option* o = attached ? attached : find_option(name);
         if (!o) return unknown_option(name);
         if (o->value == ValueKind::None && equals != std::string::npos)
             return std::string(o->name) + ": a switch, it takes no value (" + word + ")";
+        bool& given = seen[static_cast<std::size_t>(o->id)];
+        if (o->value != ValueKind::None && given) return std::string(o->name) + ": given twice";
+        given = true;
         // The next word is this option's value, whatever it looks like.
-        if (o->value != ValueKind::None && equals == std::string::npos) ++i;
+        if (o->value != ValueKind::None && equals == std::string::npos && !attached) ++i;
     }
     return std::nullopt;
 }
@@ -134,10 +156,61 @@ int choice_value(const Option& option, const std::string& name) {
     return option.choices[0].value;
 }
 
+// What the table says may not be given together, or not alone: the first
+// such clash, in the table's order.
+std::optional<std::string> clash(const bool* given) {
+    for (const Option& o : options) {
+        if (!given[static_cast<std::size_t>(o.id)]) continue;
+        if (o.needs && !given[static_cast<std::size_t>(find_option(o.needs)->id)])
+            return std::string(o.name) + " requires " + o.needs;
+        for (const Exclusion& e : o.excludes)
+            if (given[static_cast<std::size_t>(e.other)])
+                return std::string(o.name) + " excludes " + option(e.other).name + ": " + e.why;
+        if (o.group == OptionGroup::None) continue;
+        for (const Option& other : options)
+            if (&other > &o && other.group == o.group && given[static_cast<std::size_t>(other.id)])
+                return std::string(o.name) + " excludes " + other.name + "; give " + group_rule(o.group);
+    }
+    return std::nullopt;
+}
+
+// The one place where a given option, with its value as typed, becomes what
+// the run does.
+void apply(const Option& o, const std::string& value, CommandLine& line) {
+    switch (o.id) {
+        case OptionId::Help:
+        case OptionId::Version:
+        case OptionId::Pattern: break;
+        case OptionId::Folder: line.folder = value; break;
+        case OptionId::Internals: line.list.filter = FilterMode::Internals; break;
+        case OptionId::Externals: line.list.filter = FilterMode::Externals; break;
+        case OptionId::Internal: {
+            int n = 0;
+            read_decimal(value, o.low, o.high, n);
+            line.list.internal_number = static_cast<std::int8_t>(n);
+            line.list.filter = FilterMode::Internal;
+            break;
+        }
+        case OptionId::External:
+            std::snprintf(line.list.external_name, sizeof line.list.external_name, "%s", value.c_str());
+            line.list.filter = FilterMode::External;
+            break;
+        case OptionId::Players: line.players = choice_value(o, value); break;
+        case OptionId::ThreeDigits: line.list.three_digits = true; break;
+        case OptionId::Txt: line.txt = true; break;
+        case OptionId::Format: line.format = static_cast<Format>(choice_value(o, value)); break;
+        case OptionId::Sort: line.sort = static_cast<SortBy>(choice_value(o, value)); break;
+        case OptionId::Reverse: line.reverse = true; break;
+        case OptionId::Best: line.best = true; break;
+        case OptionId::Summary: line.summary = true; break;
+        case OptionId::Verbose: line.verbose = true; break;
+    }
+}
+
 }  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version,
-                                      CommandLine& line) {
+                                      std::size_t help_width, CommandLine& line) {
     constexpr std::size_t count = std::size(options);
     // Where CLI11 puts each option's value, by its place in the table.
     bool flags[count] = {};
@@ -146,7 +219,6 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
     CLI::Option* added[count] = {};
 
     CLI::App app{program_summary, program_name};
-    app.footer(program_footer);
     for (std::size_t i = 0; i < count; ++i) {
         const Option& o = options[i];
         const std::string names =
@@ -158,79 +230,41 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         } else if (o.value == ValueKind::None) {
             added[i] = app.add_flag(names, flags[i], o.help);
         } else {
-            if (o.default_value) values[i] = o.default_value;
             added[i] = o.positional() ? app.add_option(names, words[i], o.help)
                                       : app.add_option(names, values[i], o.help);
             added[i]->type_name(o.metavar)->check(value_check(o));
-            if (o.default_value) added[i]->capture_default_str();
         }
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t j = i + 1; j < count; ++j)
-            if (options[i].group != OptionGroup::None && options[j].group == options[i].group)
-                added[i]->excludes(added[j]);
-        if (options[i].needs) added[i]->needs(app.get_option(options[i].needs));
     }
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string(program_name) + ": " + usage_error(e) +
                "\nRun with --help for more information.\n";
     });
-    if (const std::optional<std::string> misuse = misused_option(argc, argv)) {
+    std::optional<std::string> misuse = misused_option(argc, argv);
+    if (!misuse) {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::CallForHelp&) {
+            std::fputs(help_text(help_width).c_str(), stdout);
+            return 0;
+        } catch (const CLI::CallForVersion& e) {
+            return app.exit(e);
+        } catch (const CLI::ParseError& e) {
+            app.exit(e);
+            return 2;
+        }
+        bool given[count] = {};
+        for (std::size_t i = 0; i < count; ++i) given[i] = added[i]->count() > 0;
+        misuse = clash(given);
+    }
+    if (misuse) {
         std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name,
                      misuse->c_str());
         return 2;
     }
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        app.exit(e);
-        return 2;
-    }
-
-    const auto at = [](OptionId id) { return static_cast<std::size_t>(id); };
-    const auto given = [&](OptionId id) { return added[at(id)]->count() > 0; };
-    line.patterns = std::move(words[at(OptionId::Pattern)]);
-    if (line.patterns.empty()) line.patterns.emplace_back("rec/*.rec");
-    if (flags[at(OptionId::Internals)]) line.list.filter = FilterMode::Internals;
-    if (flags[at(OptionId::Externals)]) line.list.filter = FilterMode::Externals;
-    if (given(OptionId::Internal)) {
-        const Option& o = option(OptionId::Internal);
-        int n = 0;
-        read_decimal(values[at(o.id)], o.low, o.high, n);
-        line.list.internal_number = static_cast<std::int8_t>(n);
-        line.list.filter = FilterMode::Internal;
-    }
-    if (given(OptionId::External)) {
-        std::snprintf(line.list.external_name, sizeof line.list.external_name, "%s",
-                      values[at(OptionId::External)].c_str());
-        line.list.filter = FilterMode::External;
-    }
-    if (given(OptionId::Players))
-        line.players = choice_value(option(OptionId::Players), values[at(OptionId::Players)]);
-    line.list.three_digits = flags[at(OptionId::ThreeDigits)];
-    line.txt = flags[at(OptionId::Txt)];
-    if (given(OptionId::Format))
-        line.format =
-            static_cast<Format>(choice_value(option(OptionId::Format), values[at(OptionId::Format)]));
-    if (given(OptionId::Sort))
-        line.sort = static_cast<SortBy>(choice_value(option(OptionId::Sort), values[at(OptionId::Sort)]));
-    line.reverse = flags[at(OptionId::Reverse)];
-    line.best = flags[at(OptionId::Best)];
-    line.summary = flags[at(OptionId::Summary)];
-    line.verbose = flags[at(OptionId::Verbose)];
-    // The summary has its own order and shows each level's best already.
-    const char* clash = !line.summary ? nullptr
-                        : line.sort   ? "--summary excludes --sort: the summary has its own order"
-                        : line.best ? "--summary excludes --best: the summary shows each level's best already"
-                                    : nullptr;
-    if (clash) {
-        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name, clash);
-        return 2;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (added[i]->count() > 0) apply(options[i], values[i], line);
+    line.patterns = std::move(words[static_cast<std::size_t>(OptionId::Pattern)]);
+    if (line.patterns.empty()) line.patterns.emplace_back(option(OptionId::Pattern).default_value);
     return std::nullopt;
 }

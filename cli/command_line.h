@@ -2,6 +2,7 @@
 // arguments by the options table.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ enum class SortBy : int {
 };
 
 struct CommandLine {
+    std::optional<std::string> folder;  // -C: where to run, as if started there
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
     ListOptions list;                   // the level filter and --three-digits; not the pattern
     int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
@@ -35,6 +37,7 @@ struct CommandLine {
 
 // Reads the arguments into line. Nothing when the listing is to run;
 // otherwise the exit status, with what there was to say already printed:
-// 0 after --help or --version, 2 after a usage error.
+// 0 after --help (wrapped at help_width columns) or --version, 2 after a
+// usage error.
 std::optional<int> parse_command_line(int argc, const char* const* argv, const char* version,
-                                      CommandLine& line);
+                                      std::size_t help_width, CommandLine& line);

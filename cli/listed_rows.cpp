@@ -15,7 +15,9 @@ void ListedRows::begin_pass(const char* pattern) {
 }
 
 void ListedRows::add_row(int, const ListRow& row) {
+    ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
+    ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.best) {
         passed_.push_back(row);
@@ -28,6 +30,7 @@ void ListedRows::add_row(int, const ListRow& row) {
 // The one way to stat.txt: the rows in pass order, or --best's in the level
 // order; --sort reorders only what is printed.
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
+    ++rows_taken_;
     if (report_) report_->write_row(row);
     if (line_.sort || line_.summary) {
         taken_.push_back(row);
@@ -67,13 +70,17 @@ void ListedRows::finish() {
     }
 }
 
+void ListedRows::folder_failed(const char* folder, const std::string& why) {
+    ++failed_folders_;
+    std::fprintf(messages_, "%s: the folder %s could not be read: %s\n", program_name, *folder ? folder : ".",
+                 why.c_str());
+}
+
 void ListedRows::left_out(const LeftOut& what) {
     char why[read_text_capacity + 1];
     if (what.kind == LeftOutKind::folder) {
-        ++failed_folders_;
         system_error_text(what.read.system, why, read_text_capacity);
-        std::fprintf(messages_, "%s: the folder %s could not be read: %s\n", program_name,
-                     *what.folder ? what.folder : ".", why);
+        folder_failed(what.folder, why);
         return;
     }
     ++left_out_entries_;

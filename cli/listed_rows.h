@@ -23,9 +23,12 @@ public:
     void begin_pass(const char* pattern);
     void clear() override {}  // the passes add up to one list
     void add_row(int row_index, const ListRow& row) override;
+    void filtered_out(const ListRow&) override { ++runs_read_; }
     // A folder that could not be listed always says so on messages; an
     // entry only with --verbose.
     void left_out(const LeftOut& what) override;
+    // A folder that was not listed, and why.
+    void folder_failed(const char* folder, const std::string& why);
 
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
@@ -39,6 +42,11 @@ public:
     // Folders that could not be listed, and entries left out.
     int failed_folders() const { return failed_folders_; }
     int left_out_entries() const { return left_out_entries_; }
+    // The runs read whole, those the level filter and --players kept, and the
+    // rows taken to print or sum up (after --best).
+    int runs_read() const { return runs_read_; }
+    int runs_kept() const { return runs_kept_; }
+    int rows_taken() const { return rows_taken_; }
 
 private:
     void take(const ListRow& row, std::uint32_t pass);
@@ -50,6 +58,7 @@ private:
     std::FILE* messages_;
     int failed_folders_ = 0;
     int left_out_entries_ = 0;
+    int runs_read_ = 0, runs_kept_ = 0, rows_taken_ = 0;
     std::vector<std::string> folders_;  // each pass's, as read
     // Each row with its pass: every row, for --best to choose from, and the
     // rows for stat.txt, for --sort to reorder.

@@ -19,13 +19,17 @@ inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
 // After the options in --help.
 inline constexpr const char* program_footer =
-    "The game's internal levels are 1 to 55. Entries that are no rec file read whole (a folder, a file that "
+    "Entries that are no rec file read whole (a folder, a file that "
     "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
     "begins with - goes after --.";
+
+// The pass's own defaults: the pattern listed when none is given.
+inline constexpr ListOptions pass_defaults{};
 
 enum class OptionId : int {
     Help,
     Pattern,
+    Folder,
     Internals,
     Externals,
     Internal,
@@ -57,10 +61,22 @@ enum class Completion : int {
     Nothing,  // a value only the user knows
     Choices,  // the option's choices
     Files,    // file names
+    Folders,  // folder names
 };
 
 // Options of which one at most may be given.
 enum class OptionGroup : int { None, LevelFilter };
+
+// What --help and the usage error say of a group.
+constexpr const char* group_rule(OptionGroup group) {
+    return group == OptionGroup::LevelFilter ? "one level filter at most" : "";
+}
+
+// An option that may not be given with the one that declares it, and why.
+struct Exclusion {
+    OptionId other;
+    const char* why;
+};
 
 struct Choice {
     const char* name;
@@ -79,17 +95,17 @@ struct Option {
     const char* what = nullptr;            // Number and Text, for the usage errors: "expects <what> ..."
     const char* default_value = nullptr;   // shown in --help
     OptionGroup group = OptionGroup::None;
-    const char* needs = nullptr;  // another option's name
-    const char* help = "";
+    const char* needs = nullptr;               // another option's name
+    std::span<const Exclusion> excludes = {};  // in the order --help names them
+    const char* help = "";                     // what it does; --help adds what the fields above say
     Completion completion = Completion::Next;
 
     bool positional() const { return name[0] != '-'; }
 };
 
 inline constexpr Choice format_choices[] = {
-    {"text", static_cast<int>(Format::Text)},
-    {"csv", static_cast<int>(Format::Csv)},
-    {"json", static_cast<int>(Format::Json)},
+    {"text", static_cast<int>(Format::Text)},   {"csv", static_cast<int>(Format::Csv)},
+    {"tsv", static_cast<int>(Format::Tsv)},     {"json", static_cast<int>(Format::Json)},
     {"table", static_cast<int>(Format::Table)},
 };
 
@@ -104,17 +120,33 @@ inline constexpr Choice sort_choices[] = {
     {"date", static_cast<int>(SortBy::Date)},
 };
 
+inline constexpr Exclusion summary_excludes[] = {
+    {OptionId::Best, "the summary shows each level's best already"},
+    {OptionId::Sort, "the summary has its own order"},
+};
+
 // In the order of --help.
 inline constexpr Option options[] = {
-    {.id = OptionId::Help, .name = "--help", .short_name = "-h", .help = "Print this help message and exit"},
+    {.id = OptionId::Help, .name = "--help", .short_name = "-h", .help = "print this help and exit"},
     {.id = OptionId::Pattern,
      .name = "PATTERN",
      .value = ValueKind::Text,
-     .metavar = "TEXT",
+     .metavar = "PATTERN",
      .max_length = path_capacity,
      .what = "a path",
-     .help = "paths whose last component may hold * and ?, listed one after another (default rec/*.rec)",
+     .default_value = pass_defaults.pattern,
+     .help = "paths whose last component may hold * and ?, or folders, whose *.rec files are listed; "
+             "listed one after another",
      .completion = Completion::Files},
+    {.id = OptionId::Folder,
+     .name = "--folder",
+     .short_name = "-C",
+     .value = ValueKind::Text,
+     .metavar = "DIR",
+     .max_length = path_capacity,
+     .what = "a folder DIR",
+     .help = "run as if started in DIR: the patterns and stat.txt are DIR's",
+     .completion = Completion::Folders},
     {.id = OptionId::Internals,
      .name = "--internals",
      .group = OptionGroup::LevelFilter,
@@ -131,7 +163,7 @@ inline constexpr Option options[] = {
      .high = 127,
      .what = "a whole number N",
      .group = OptionGroup::LevelFilter,
-     .help = "only internal level N (-128 to 127)",
+     .help = "only internal level N",
      .completion = Completion::Nothing},
     {.id = OptionId::External,
      .name = "--external",
@@ -140,53 +172,52 @@ inline constexpr Option options[] = {
      .max_length = external_name_capacity,
      .what = "a level file NAME",
      .group = OptionGroup::LevelFilter,
-     .help = "only the level file NAME (at most 19 characters)",
+     .help = "only the level file NAME",
      .completion = Completion::Nothing},
     {.id = OptionId::Players,
      .name = "--players",
      .value = ValueKind::Choice,
      .metavar = "N",
      .choices = players_choices,
-     .help = "only runs of N players, 1 or 2: single-player (s) or two-player (m)",
+     .help = "only runs of N players: single-player (s) or two-player (m)",
      .completion = Completion::Choices},
     {.id = OptionId::ThreeDigits, .name = "--three-digits", .help = "times in thousandths"},
-    {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current directory"},
+    {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current folder"},
     {.id = OptionId::Format,
      .name = "--format",
      .value = ValueKind::Choice,
      .metavar = "FORMAT",
      .choices = format_choices,
-     .help = "output format: text, csv, json or table (table has a header and aligned columns); "
-             "by default table on a terminal, text (the stat.txt lines) otherwise",
+     .help = "how the rows are printed: by default table (a header and aligned columns) on a terminal, "
+             "text (the stat.txt lines) otherwise",
      .completion = Completion::Choices},
     {.id = OptionId::Sort,
      .name = "--sort",
      .value = ValueKind::Choice,
      .metavar = "COLUMN",
      .choices = sort_choices,
-     .help = "print the rows ordered by COLUMN: rec, lev, sm, time or date (the file's modification "
-             "time); stat.txt keeps the pass order",
+     .help = "print the rows ordered by COLUMN (date: the file's modification time); stat.txt keeps the "
+             "pass order",
      .completion = Completion::Choices},
     {.id = OptionId::Reverse,
      .name = "--reverse",
      .needs = "--sort",
-     .help = "with --sort: descending, equal keys still in pass order"},
+     .help = "descending, equal keys still in pass order"},
     {.id = OptionId::Best,
      .name = "--best",
      .help = "per level only the finished run with the lowest time, single- and two-player runs apart "
              "(s before m), levels in order; with --txt stat.txt holds these rows"},
     {.id = OptionId::Summary,
      .name = "--summary",
-     .help =
-         "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
-         "rec file; then over the internal levels 1 to 55, single-player runs only, how many are finished, "
-         "the sum of their best times and the levels missing; not with --best or --sort"},
+     .excludes = summary_excludes,
+     .help = "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
+             "rec file; then over the internal levels, single- and two-player runs apart, how many "
+             "are finished, the sum of their best times and the levels missing"},
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",
-     .help = "say on standard error which entries were left out and why (a folder, could not be opened, "
-             "not a rec file, cut short)"},
-    {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},
+     .help = "say on standard error which entries were left out and why"},
+    {.id = OptionId::Version, .name = "--version", .help = "print the program's name and version and exit"},
 };
 
 // The table's entry for id.
@@ -214,6 +245,9 @@ consteval bool options_are_consistent() {
             for (const Option& other : options) found = found || same_name(other.name, o.needs);
             if (!found) return false;
         }
+        for (const Exclusion& e : o.excludes)
+            if (e.other == o.id || static_cast<int>(e.other) >= static_cast<int>(std::size(options)))
+                return false;
     }
     return true;
 }
@@ -222,3 +256,11 @@ static_assert(options_are_consistent());
 // What a value of option must be, for its usage errors: "text, csv or json",
 // "a whole number N from -128 to 127", "a path of at most 259 characters".
 std::string expected_value(const Option& option);
+
+// What --help says of option after its help, from the table: its values,
+// default, the option it needs and those it excludes ("N: -128 to 127; one
+// level filter at most"); empty when there is nothing to add.
+std::string help_suffix(const Option& option);
+
+// --help, each line at most width columns where the words allow.
+std::string help_text(std::size_t width);

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
@@ -37,6 +38,66 @@ std::string csv_field(const char* s) {
         out += *s;
     }
     return out + '"';
+}
+
+std::string tsv_field(const char* s) {
+    std::string out;
+    for (; *s; ++s) {
+        switch (*s) {
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += *s;
+        }
+    }
+    return out;
+}
+
+std::string delimited_line(Format format, const std::vector<std::string>& fields) {
+    const bool csv = format == Format::Csv;
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += csv ? ',' : '\t';
+        line += csv ? csv_field(fields[i].c_str()) : tsv_field(fields[i].c_str());
+    }
+    return line + (csv ? "\r\n" : "\n");
+}
+
+std::string wrapped(const std::string& text, std::size_t used, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::size_t column = used;
+    bool line_empty = true;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::size_t length = end - start;
+        if (!line_empty && column + 1 + length > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            column = indent;
+            line_empty = true;
+        }
+        if (!line_empty) {
+            out += ' ';
+            ++column;
+        }
+        out.append(text, start, length);
+        column += length;
+        line_empty = false;
+        start = end + 1;
+    }
+    return out;
+}
+
+void add_time_fields(nlohmann::ordered_json& object, const std::string& prefix, const ListRow* row) {
+    const bool finished = row && row->finished;
+    object[prefix + "time_units"] = finished && std::isfinite(row->finish_time)
+                                        ? nlohmann::ordered_json(row->finish_time)
+                                        : nlohmann::ordered_json(nullptr);
+    object[prefix + "time_ms"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, true))
+                                          : nlohmann::ordered_json(nullptr);
+    object[prefix + "time_cs"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, false))
+                                          : nlohmann::ordered_json(nullptr);
 }
 
 void format_utc(std::int64_t seconds, char* text) {
@@ -80,27 +141,29 @@ private:
     Output& out_;
 };
 
-class CsvPrinter final : public RowPrinter {
+// CSV and TSV: the four columns, then the file's; names as UTF-8, so that a
+// spreadsheet shows them as JSON does.
+class DelimitedPrinter final : public RowPrinter {
 public:
-    explicit CsvPrinter(Output& out) : out_(out) {}
+    DelimitedPrinter(Format format, Output& out) : format_(format), out_(out) {}
 
-    void begin() override { out_.put("rec file,lev file,s/m,time,path,modified,size\r\n"); }
+    void begin() override {
+        out_.put(delimited_line(format_, {"rec file", "lev file", "s/m", "time", "path", "modified", "size"})
+                     .c_str());
+    }
 
     void print(const ListRow& row, const char* folder) override {
-        std::string line = csv_field(row.rec_file) + ',' + csv_field(row.lev_file) + ',' +
-                           csv_field(row.s_m) + ',' + csv_field(row.time) + ',' +
-                           csv_field((std::string(folder) + row.rec_file).c_str()) + ',';
-        if (row.facts_known) {
-            char modified[utc_text_room];
-            format_utc(row.modified, modified);
-            line += std::string(modified) + ',' + std::to_string(row.size);
-        } else {
-            line += ',';
-        }
-        out_.put((line + "\r\n").c_str());
+        char modified[utc_text_room] = "";
+        if (row.facts_known) format_utc(row.modified, modified);
+        out_.put(
+            delimited_line(format_, {name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m,
+                                     row.time, name_to_utf8((std::string(folder) + row.rec_file).c_str()),
+                                     modified, row.facts_known ? std::to_string(row.size) : ""})
+                .c_str());
     }
 
 private:
+    Format format_;
     Output& out_;
 };
 
@@ -114,10 +177,7 @@ nlohmann::ordered_json json_row(const ListRow& row, const char* folder) {
     const std::optional<int> level = internal_level_number(row.lev_file);
     object["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
     object["finished"] = row.finished;
-    object["time_units"] =
-        row.finished && std::isfinite(row.finish_time) ? nlohmann::ordered_json(row.finish_time) : nullptr;
-    object["time_ms"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, true)) : nullptr;
-    object["time_cs"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, false)) : nullptr;
+    add_time_fields(object, "", &row);
     object["path"] = name_to_utf8((std::string(folder) + row.rec_file).c_str());
     char modified[utc_text_room];
     format_utc(row.modified, modified);
@@ -172,45 +232,63 @@ std::size_t shown_width(const std::string& utf8) {
 }
 
 // For people: the texts as UTF-8, each column as wide as its widest value,
-// so that a long name never runs into the next column.
+// so that a long name never runs into the next column; --best's by level.
 class TablePrinter final : public RowPrinter {
 public:
-    explicit TablePrinter(Output& out) : out_(out) {
-        rows_.push_back({"rec file", "lev file", "s/m", "time"});
-    }
+    TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
 
     void print(const ListRow& row, const char*) override {
-        rows_.push_back({name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time});
+        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time"));
+        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time));
     }
 
     void end() override {
-        std::size_t widths[columns] = {};
-        for (const auto& row : rows_)
-            for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], shown_width(row[c]));
-        for (const auto& row : rows_) {
-            std::string line;
-            for (std::size_t c = 0; c < columns; ++c) {
-                line += row[c];
-                if (c + 1 < columns) line.append(widths[c] - shown_width(row[c]) + 2, ' ');
-            }
-            out_.put((line + '\n').c_str());
-        }
+        if (rows_.empty()) return;
+        out_.put(aligned_columns(rows_, {false, false, false, false}).c_str());
         rows_.clear();
     }
 
 private:
-    static constexpr std::size_t columns = 4;
+    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m,
+                                   std::string time) const {
+        if (level_first_) return {std::move(lev), std::move(s_m), std::move(time), std::move(rec)};
+        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time)};
+    }
+
     Output& out_;
-    std::vector<std::array<std::string, columns>> rows_;  // the header first
+    bool level_first_;
+    std::vector<std::vector<std::string>> rows_;  // the header first
 };
 
 }  // namespace
 
-std::unique_ptr<RowPrinter> make_printer(Format format, Output& out) {
+std::string aligned_columns(const std::vector<std::vector<std::string>>& rows,
+                            const std::vector<bool>& right_aligned) {
+    std::vector<std::size_t> widths(right_aligned.size());
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], shown_width(row[c]));
+    std::string lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const std::size_t pad = widths[c] - shown_width(row[c]);
+            if (right_aligned[c]) line.append(pad, ' ');
+            line += row[c];
+            if (c + 1 == widths.size()) break;
+            if (!right_aligned[c]) line.append(pad, ' ');
+            line += "  ";
+        }
+        lines += line + '\n';
+    }
+    return lines;
+}
+
+std::unique_ptr<RowPrinter> make_printer(Format format, Output& out, bool level_first) {
     switch (format) {
-        case Format::Csv: return std::make_unique<CsvPrinter>(out);
+        case Format::Csv:
+        case Format::Tsv: return std::make_unique<DelimitedPrinter>(format, out);
         case Format::Json: return std::make_unique<JsonPrinter>(out);
-        case Format::Table: return std::make_unique<TablePrinter>(out);
+        case Format::Table: return std::make_unique<TablePrinter>(out, level_first);
         case Format::Text: break;
     }
     return std::make_unique<TextPrinter>(out);

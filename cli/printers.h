@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "listing/listing.h"
 
-enum class Format : int { Text, Csv, Json, Table };
+enum class Format : int { Text, Csv, Json, Table, Tsv };
 
 // Where a printer writes: a stream, and why its first write failed (errno; 0
 // while none has).
@@ -33,14 +34,33 @@ public:
 };
 
 // text: each row as its stat.txt line ending in LF; csv: a header and RFC 4180
-// lines; json: one array of objects, the texts and the same facts typed. csv
-// and json also give each file's path, modification time and size, as the
-// read found them (ListOptions::file_facts); table: a header
-// and the four columns aligned to their widest value, printed at the end.
-std::unique_ptr<RowPrinter> make_printer(Format format, Output& out);
+// lines; tsv: a header and the fields separated by tabs; json: one array of
+// objects, the texts and the same facts typed. csv, tsv and json also give
+// each file's path, modification time and size, as the read found them
+// (ListOptions::file_facts), and the names as UTF-8. table: a header and the
+// four columns aligned to their widest value, printed at the end, the level
+// first when level_first (--best); nothing at all without a row.
+std::unique_ptr<RowPrinter> make_printer(Format format, Output& out, bool level_first);
 
 // RFC 4180: s as it is, or quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const char* s);
+
+// s with each tab, CR and LF written as \t, \r and \n, so that it stays one field.
+std::string tsv_field(const char* s);
+
+// One line of Csv (RFC 4180, ending in CR LF) or Tsv (ending in LF) fields.
+std::string delimited_line(Format format, const std::vector<std::string>& fields);
+
+// The lines of a table for people: each column as wide as its widest cell
+// (counted in the columns a terminal gives the UTF-8 text), two spaces
+// apart, the columns in right_aligned to the right; each line ending in LF.
+std::string aligned_columns(const std::vector<std::vector<std::string>>& rows,
+                            const std::vector<bool>& right_aligned);
+
+// The words of text, each on the line it fits on within width columns, the
+// lines after the first indented; the first begins at column used. A word
+// longer than a line stands on a line of its own. No LF at the end.
+std::string wrapped(const std::string& text, std::size_t used, std::size_t indent, std::size_t width);
 
 // "YYYY-MM-DDTHH:MM:SSZ" for seconds since 1970-01-01 UTC, into text (21 bytes).
 constexpr int utc_text_room = 21;

@@ -6,31 +6,114 @@
 #include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/summary.h"
+#include "filesys/file_names.h"
+#include "filesys/folders.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
 
-int run_listing(const CommandLine& line, Output& out, std::FILE* messages, bool messages_on_terminal) {
-    const std::unique_ptr<RowPrinter> printer = make_printer(line.format.value_or(Format::Text), out);
+std::string listed_pattern(const std::string& pattern) {
+    const std::size_t folder = folder_length(pattern.c_str(), Separators::SlashOrBackslash);
+    const std::string name = pattern.substr(folder);
+    // The default pattern's last component: "*.rec".
+    const char* rec_files = pass_defaults.pattern + folder_length(pass_defaults.pattern);
+    if (name.empty()) return folder > 0 ? pattern + rec_files : pattern;
+    if (name.find_first_of("*?") != std::string::npos) return pattern;
+    // As the system opens it: '\' separates folders on Linux too.
+    std::string path(folder, '\0');
+    pattern_folder(pattern.c_str(), path.data());
+    if (!is_folder((path + name).c_str())) return pattern;
+    const char separator = folder > 0 ? pattern[folder - 1] : '/';
+    return pattern + separator + rec_files;
+}
+
+ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
+    ListOptions options = line.list;
+    std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
+    // options.report stays off: the rows reach stat.txt through ListedRows,
+    // which alone knows what --best chooses.
+    options.report = false;
+    // The times and sizes cost a system call a file on Linux: only when shown or sorted by.
+    const Format format = line.format.value_or(Format::Text);
+    options.file_facts =
+        format == Format::Csv || format == Format::Tsv || format == Format::Json || line.sort == SortBy::Date;
+    return options;
+}
+
+namespace {
+
+// The patterns as one text: "rec/*.rec", "a/*.rec and b/*.rec".
+std::string patterns_text(const std::vector<std::string>& patterns) {
+    std::string text;
+    for (std::size_t i = 0; i < patterns.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == patterns.size() ? " and " : ", ") + patterns[i];
+    return text;
+}
+
+// The options that leave runs out, as given: "--internal 3 --players 2".
+std::string filters_text(const CommandLine& line) {
+    std::string text;
+    const auto add = [&text](OptionId id, const std::string& value) {
+        text += (text.empty() ? "" : " ") + std::string(option(id).name) + (value.empty() ? "" : " " + value);
+    };
+    switch (line.list.filter) {
+        case FilterMode::AllLevs: break;
+        case FilterMode::Internals: add(OptionId::Internals, ""); break;
+        case FilterMode::Externals: add(OptionId::Externals, ""); break;
+        case FilterMode::Internal: add(OptionId::Internal, std::to_string(line.list.internal_number)); break;
+        case FilterMode::External: add(OptionId::External, line.list.external_name); break;
+    }
+    if (line.players != 0) add(OptionId::Players, std::to_string(line.players));
+    return text;
+}
+
+// Why nothing was listed, in one line.
+std::string nothing_listed(const CommandLine& line, const std::vector<std::string>& patterns,
+                           const ListedRows& rows) {
+    const std::string where = patterns_text(patterns);
+    std::string text = std::string(program_name) + ": nothing listed: ";
+    if (rows.runs_read() == 0) return text + "no rec file in " + where;
+    const std::string runs =
+        rows.runs_read() == 1 ? "the one run" : "all " + std::to_string(rows.runs_read()) + " runs";
+    if (rows.runs_kept() == 0) return text + filters_text(line) + " left out " + runs + " in " + where;
+    return text + std::string(option(OptionId::Best).name) + " found no finished run in " + where;
+}
+
+}  // namespace
+
+int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Terminals terminals) {
+    if (line.folder) {
+        if (const SystemError failure = enter_folder(line.folder->c_str()); failure.code != 0) {
+            char why[read_text_capacity + 1];
+            system_error_text(failure, why, read_text_capacity);
+            std::fprintf(messages, "%s: the folder %s could not be opened: %s\n", program_name,
+                         line.folder->c_str(), why);
+            return 1;
+        }
+    }
+    const Format format = line.format.value_or(Format::Text);
+    const std::unique_ptr<RowPrinter> printer = make_printer(format, out, line.best);
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
     if (!line.summary) printer->begin();
-    // options.report stays off: the rows reach stat.txt through rows, which
-    // alone knows what --best chooses.
-    ListOptions options = line.list;
-    // The times and sizes cost a system call a file on Linux: only when asked.
-    options.file_facts =
-        line.format == Format::Csv || line.format == Format::Json || line.sort == SortBy::Date;
-    for (const std::string& pattern : line.patterns) {
-        std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
+    std::vector<std::string> patterns;
+    for (const std::string& given : line.patterns) {
+        const std::string pattern = listed_pattern(given);
+        patterns.push_back(pattern);
+        const ListOptions options = pass_options(line, pattern);
         rows.begin_pass(options.pattern);
+        if (pattern.size() > path_capacity) {
+            rows.folder_failed(given.c_str(),
+                               pattern + " is longer than " + std::to_string(path_capacity) + " characters");
+            continue;
+        }
         run_listing_pass(options, rows, report);
     }
     rows.finish();
     if (line.summary)
         print_summary(
-            out, line.format.value_or(Format::Text), rows.held(),
-            [&rows](std::size_t i) { return rows.path(i); }, line.list.three_digits);
+            out, format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
+            line.list.three_digits);
     else
         printer->end();
     // A mistyped folder must not replace a good stat.txt with an empty one.
@@ -40,7 +123,9 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, bool 
         report.discard();
 
     int status = rows.failed_folders() > 0 ? 1 : 0;
-    if (!line.verbose && rows.left_out_entries() > 0 && messages_on_terminal)
+    if (terminals.output && rows.rows_taken() == 0 && rows.failed_folders() == 0)
+        std::fprintf(messages, "%s\n", nothing_listed(line, patterns, rows).c_str());
+    if (!line.verbose && rows.left_out_entries() > 0 && terminals.messages)
         std::fprintf(messages, "%s: %d %s left out; -v says why\n", program_name, rows.left_out_entries(),
                      rows.left_out_entries() == 1 ? "entry" : "entries");
     if (!out.flush()) {

@@ -1,24 +1,29 @@
 #include "cli/summary.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/json_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
-InternalTotal internal_total(const std::vector<ListRow>& rows, bool three_digits) {
+std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows, const char* s_m,
+                                            bool three_digits) {
     std::optional<std::int64_t> best[internal_level_count + 1];
+    bool any = false;
     for (const ListRow& row : rows) {
         const std::optional<int> level = internal_level_number(row.lev_file);
+        if (!level || std::strcmp(row.s_m, s_m) != 0) continue;
+        any = true;
         const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
-        if (!level || !value || std::strcmp(row.s_m, "s") != 0) continue;
+        if (!value) continue;
         std::optional<std::int64_t>& b = best[*level];
         if (!b || *value < *b) b = value;
     }
+    if (!any) return std::nullopt;
     InternalTotal total;
     for (int level = 1; level <= internal_level_count; ++level) {
         if (best[level]) {
@@ -46,59 +51,94 @@ std::string total_time_text(std::int64_t value, bool three_digits) {
 
 namespace {
 
+// The two totals, single-player first, each with its s/m text and name.
+struct Totals {
+    struct Kind {
+        const char* s_m;
+        const char* players;  // as the text says it
+        std::optional<InternalTotal> total;
+    };
+    Kind kinds[2];
+};
+
+Totals totals(const std::vector<ListRow>& rows, bool three_digits) {
+    return {{{"s", "single-player", internal_total(rows, "s", three_digits)},
+             {"m", "two-player", internal_total(rows, "m", three_digits)}}};
+}
+
 std::string missing_text(const std::vector<int>& missing, const char* separator) {
     std::string text;
     for (const int level : missing) text += (text.empty() ? "" : separator) + std::to_string(level);
     return text;
 }
 
+// For people: the levels as a table, then each total that applies, its
+// missing levels wrapped to fit 80 columns.
 void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
-                const InternalTotal& total, bool three_digits) {
-    char line[512];
-    std::snprintf(line, sizeof line, "%-15s %-3s %6s %8s  %-12s %s\n", "lev file", "s/m", "runs", "finished",
-                  "best", "rec file");
-    out.put(line);
+                const Totals& totals, bool three_digits) {
+    if (rows.empty()) return;
+    std::vector<std::vector<std::string>> table = {
+        {"lev file", "s/m", "runs", "finished", "best", "rec file"}};
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        std::snprintf(line, sizeof line, "%-15s %-3s %6d %8d  %-12s %s\n", first.lev_file, first.s_m, g.runs,
-                      g.finished, best ? best->time : "-", best ? best->rec_file : "-");
-        out.put(line);
+        table.push_back({name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
+                         std::to_string(g.finished), best ? best->time : "-",
+                         best ? name_to_utf8(best->rec_file) : "-"});
     }
-    std::snprintf(line, sizeof line,
-                  "\ninternal levels 1 to %d, single-player: %d of %d finished, total %s\n",
-                  internal_level_count, total.levels_finished, internal_level_count,
-                  total_time_text(total.value, three_digits).c_str());
-    out.put(line);
-    out.put(("missing: " + (total.missing.empty() ? std::string("none") : missing_text(total.missing, " ")) +
-             "\n")
-                .c_str());
+    out.put(aligned_columns(table, {false, false, true, true, false, false}).c_str());
+    for (const Totals::Kind& kind : totals.kinds) {
+        if (!kind.total) continue;
+        const InternalTotal& total = *kind.total;
+        out.put(("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " + kind.players +
+                 ": " + std::to_string(total.levels_finished) + " of " +
+                 std::to_string(internal_level_count) + " finished, total " +
+                 total_time_text(total.value, three_digits) + "\n")
+                    .c_str());
+        const std::string missing = total.missing.empty() ? "none" : missing_text(total.missing, " ");
+        out.put(("missing: " + wrapped(missing, 9, 9, 80) + "\n").c_str());
+    }
 }
 
-void print_csv(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
-               const InternalTotal& total, const std::function<std::string(std::size_t)>& path_of,
-               bool three_digits) {
-    out.put("lev file,s/m,runs,finished,best time,best rec file,best path\r\n");
+// CSV and TSV: the levels, an empty line, then the totals that apply.
+void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
+                     const std::vector<LevelGroup>& groups, const Totals& totals,
+                     const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    out.put(delimited_line(format,
+                           {"lev file", "s/m", "runs", "finished", "best time", "best rec file", "best path"})
+                .c_str());
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
-        std::string line = csv_field(first.lev_file) + ',' + first.s_m + ',' + std::to_string(g.runs) + ',' +
-                           std::to_string(g.finished) + ',';
-        if (g.best)
-            line += csv_field(rows[*g.best].time) + ',' + csv_field(rows[*g.best].rec_file) + ',' +
-                    csv_field(path_of(*g.best).c_str());
-        else
-            line += ",,";
-        out.put((line + "\r\n").c_str());
+        const ListRow* best = g.best ? &rows[*g.best] : nullptr;
+        out.put(delimited_line(format, {name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
+                                        std::to_string(g.finished), best ? best->time : "",
+                                        best ? name_to_utf8(best->rec_file) : "",
+                                        best ? name_to_utf8(path_of(*g.best).c_str()) : ""})
+                    .c_str());
     }
-    // The total as a second table after an empty line.
-    out.put("\r\ninternal levels finished,of,time,missing\r\n");
-    out.put((std::to_string(total.levels_finished) + ',' + std::to_string(internal_level_count) + ',' +
-             total_time_text(total.value, three_digits) + ',' + missing_text(total.missing, " ") + "\r\n")
-                .c_str());
+    out.put(delimited_line(format, {}).c_str());
+    out.put(delimited_line(format, {"s/m", "internal levels finished", "of", "time", "missing"}).c_str());
+    for (const Totals::Kind& kind : totals.kinds) {
+        if (!kind.total) continue;
+        out.put(delimited_line(format, {kind.s_m, std::to_string(kind.total->levels_finished),
+                                        std::to_string(internal_level_count),
+                                        total_time_text(kind.total->value, three_digits),
+                                        missing_text(kind.total->missing, " ")})
+                    .c_str());
+    }
+}
+
+nlohmann::ordered_json json_total(const std::optional<InternalTotal>& total, bool three_digits) {
+    if (!total) return nullptr;
+    return {{"levels_finished", total->levels_finished},
+            {"of", internal_level_count},
+            {"time", total_time_text(total->value, three_digits)},
+            {"missing", total->missing},
+            {three_digits ? "time_ms" : "time_cs", total->value}};
 }
 
 void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
-                const InternalTotal& total, const std::function<std::string(std::size_t)>& path_of,
+                const Totals& totals, const std::function<std::string(std::size_t)>& path_of,
                 bool three_digits) {
     using nlohmann::ordered_json;
     ordered_json levels = ordered_json::array();
@@ -115,18 +155,13 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
         object["s_m"] = first.s_m;
         object["internal_level"] = level ? ordered_json(*level) : nullptr;
         object["best_path"] = best ? ordered_json(name_to_utf8(path_of(*g.best).c_str())) : nullptr;
-        object["best_time_units"] =
-            best && std::isfinite(best->finish_time) ? ordered_json(best->finish_time) : nullptr;
-        object["best_time_ms"] = best ? ordered_json(time_product(best->finish_time, true)) : nullptr;
-        object["best_time_cs"] = best ? ordered_json(time_product(best->finish_time, false)) : nullptr;
+        add_time_fields(object, "best_", best);
         levels.push_back(std::move(object));
     }
-    ordered_json internal = {{"levels_finished", total.levels_finished},
-                             {"of", internal_level_count},
-                             {"time", total_time_text(total.value, three_digits)},
-                             {"missing", total.missing},
-                             {three_digits ? "time_ms" : "time_cs", total.value}};
-    const ordered_json summary = {{"levels", std::move(levels)}, {"internal_total", std::move(internal)}};
+    const ordered_json summary = {
+        {"levels", std::move(levels)},
+        {"internal_total", json_total(totals.kinds[0].total, three_digits)},
+        {"internal_total_two_player", json_total(totals.kinds[1].total, three_digits)}};
     out.put((summary.dump(2) + "\n").c_str());
 }
 
@@ -135,10 +170,13 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
 void print_summary(Output& out, Format format, const std::vector<ListRow>& rows,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     const std::vector<LevelGroup> groups = level_groups(rows, three_digits);
-    const InternalTotal total = internal_total(rows, three_digits);
+    const Totals all = totals(rows, three_digits);
     switch (format) {
-        case Format::Csv: return print_csv(out, rows, groups, total, path_of, three_digits);
-        case Format::Json: return print_json(out, rows, groups, total, path_of, three_digits);
-        default: return print_text(out, rows, groups, total, three_digits);
+        case Format::Csv:
+        case Format::Tsv: return print_delimited(out, format, rows, groups, all, path_of, three_digits);
+        case Format::Json: return print_json(out, rows, groups, all, path_of, three_digits);
+        case Format::Text:
+        case Format::Table: break;
     }
+    print_text(out, rows, groups, all, three_digits);
 }

@@ -5,28 +5,31 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/printers.h"
 #include "listing/listing.h"
 
-constexpr int internal_level_count = 55;
-
-// The sum of the best single-player times over the internal levels.
+// The sum of the best times over the internal levels, of one player count.
 struct InternalTotal {
     int levels_finished = 0;
     std::int64_t value = 0;    // the sum of the best values, in hundredths (thousandths with three digits)
-    std::vector<int> missing;  // the levels without a finished single-player run, ascending
+    std::vector<int> missing;  // the levels without a finished run, ascending
 };
 
-InternalTotal internal_total(const std::vector<ListRow>& rows, bool three_digits);
+// Over the runs of rows whose s/m text is s_m ("s" or "m"); nothing when no
+// such run is on an internal level.
+std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows, const char* s_m,
+                                            bool three_digits);
 
 // value (hundredths, or thousandths with three_digits) as a time text whose
 // minutes may pass 59: "92:05.31", "-0:02.28".
 std::string total_time_text(std::int64_t value, bool three_digits);
 
-// Prints the summary of rows in format (text and table alike: for people).
+// Prints the summary of rows in format (text and table alike: for people,
+// and nothing at all without a row).
 // path_of gives a row's path as read, by its index in rows.
 void print_summary(Output& out, Format format, const std::vector<ListRow>& rows,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits);

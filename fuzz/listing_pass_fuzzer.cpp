@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ public:
 };
 
 // --summary's numbers: every row in one group, the best a finished row of its
-// group, and the internal total over 55 levels.
+// group, and the internal totals over the internal levels.
 void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
     std::size_t runs = 0;
     for (const LevelGroup& g : level_groups(rows, three_digits)) {
@@ -80,10 +81,18 @@ void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
         runs += static_cast<std::size_t>(g.runs);
     }
     require(runs == rows.size(), "every row in one group");
-    const InternalTotal total = internal_total(rows, three_digits);
-    require(total.levels_finished + static_cast<int>(total.missing.size()) == internal_level_count,
-            "every internal level finished or missing");
-    require(!total_time_text(total.value, three_digits).empty(), "the total has a text");
+    for (const char* s_m : {"s", "m"}) {
+        bool internal_run = false;
+        for (const ListRow& row : rows)
+            internal_run =
+                internal_run || (internal_level_number(row.lev_file) && std::strcmp(row.s_m, s_m) == 0);
+        const std::optional<InternalTotal> total = internal_total(rows, s_m, three_digits);
+        require(total.has_value() == internal_run, "a total where an internal run of its kind is");
+        if (!total) continue;
+        require(total->levels_finished + static_cast<int>(total->missing.size()) == internal_level_count,
+                "every internal level finished or missing");
+        require(!total_time_text(total->value, three_digits).empty(), "the total has a text");
+    }
 }
 
 // The fuzzer works in a folder of its own, made once and removed at exit.

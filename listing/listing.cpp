@@ -40,7 +40,7 @@ LevelClass classify_level(char* level_text) {
     const int c7 = signed_byte(level_text[6]);
     const int c8 = c7 == 0 ? 0 : signed_byte(level_text[7]);
     const int n = (c7 - 48) * 10 + (c8 - 48);
-    if (n < 1 || n > 55) return {false, 0};
+    if (n < 1 || n > internal_level_count) return {false, 0};
     std::snprintf(level_text, level_text_capacity + 1, "internal %d", n);
     return {true, n};
 }
@@ -112,7 +112,9 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
             sink.add_row(row_index, slot->row);
             if (reporting) report.write_row(slot->row);
             ++row_index;
-        } else if (!slot->read) {
+        } else if (slot->read) {
+            sink.filtered_out(slot->row);
+        } else {
             sink.left_out({LeftOutKind::unread, prefix, slot->row.rec_file, slot->read});
         }
         ahead.take_oldest();

@@ -55,6 +55,9 @@ class RowSink {
 public:
     virtual void clear() = 0;
     virtual void add_row(int row_index, const ListRow& row) = 0;
+    // Each file read whole that the level filter does not keep, so that a
+    // front end can tell an empty folder from a filter that kept nothing.
+    virtual void filtered_out(const ListRow& row) { (void)row; }
     // Each entry or folder left out, in enumeration order; the dialog leaves
     // them out without a word.
     virtual void left_out(const LeftOut& what) { (void)what; }
@@ -76,12 +79,16 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
 // of a few hundred files or more. Once a few of its reads in a row have
 // taken longer than slow_read_us, it keeps up to ring_reads files in flight
 // through io_uring (Linux); where that is missing or refused, or ring_reads
-// is 0, up to threads reader threads join it instead. slow_read_us 0 starts
-// them at once; threads 0 and ring_reads 0 read one file at a time.
+// is 0, up to threads reader threads join it instead. slow_read_us at_once
+// starts them at once; threads 0 and ring_reads 0 read one file at a time.
 struct PassReaders {
     int threads;
     int slow_read_us;
     int ring_reads = 0;
+
+    // The slow_read_us that times no read: the help starts with the pass.
+    static constexpr int at_once = 0;
+    bool help_at_once() const { return slow_read_us == at_once; }
 };
 // Chosen by measurement (README, Benchmarks).
 constexpr PassReaders default_pass_readers{32, 100, 128};
@@ -92,6 +99,9 @@ struct LevelClass {
     bool internal;
     int number;
 };
+
+// The game's internal levels are 1 to this.
+constexpr int internal_level_count = 55;
 
 // Recognises the game's internal levels (QWQUU001.LEV to QWQUU055.LEV) and
 // rewrites their text to "internal N" in place.

@@ -36,8 +36,8 @@ HelpToStart HelpPolicy::all_help() {
 
 HelpToStart HelpPolicy::named(bool window_full) {
     HelpToStart help;
-    if (window_full || wanted_.slow_read_us == 0) help = threads(warm_readers);
-    if (wanted_.slow_read_us == 0 && timing()) help = both(help, all_help());
+    if (window_full || wanted_.help_at_once()) help = threads(warm_readers);
+    if (wanted_.help_at_once() && timing()) help = both(help, all_help());
     return help;
 }
 

@@ -46,7 +46,7 @@ struct HelpToStart {
 // When help joins the calling thread, apart from how it reads: told of the
 // calling thread's timed reads and of each batch of names, it says what to
 // start. Three slow reads in a row start all the help (the ring, or threads
-// where there is none); a full window starts one warm reader; slow_read_us 0
+// where there is none); a full window starts one warm reader; help_at_once
 // starts everything at once.
 class HelpPolicy {
 public:

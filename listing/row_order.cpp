@@ -54,14 +54,14 @@ std::optional<std::int64_t> time_text_value(const char* text, bool three_digits)
 }
 
 std::optional<int> internal_level_number(const char* lev_text) {
-    // As classify_level writes it: "internal %d" with 1 to 55.
+    // As classify_level writes it: "internal %d" with 1 to internal_level_count.
     constexpr char prefix[] = "internal ";
     if (std::strncmp(lev_text, prefix, sizeof prefix - 1) != 0) return std::nullopt;
     const char* p = lev_text + sizeof prefix - 1;
     if (*p < '1' || *p > '9') return std::nullopt;
     int n = *p++ - '0';
     if (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
-    if (*p != '\0' || n > 55) return std::nullopt;
+    if (*p != '\0' || n > internal_level_count) return std::nullopt;
     return n;
 }
 

@@ -31,6 +31,35 @@ void set_modified(const fs::path& path, std::int64_t seconds) {
 
 std::string size_of(const fs::path& path) { return std::to_string(fs::file_size(path)); }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\r') continue;  // a terminal's line ends
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        lines.push_back(line);
+        line.clear();
+    }
+    return lines;
+}
+
+// Lines longer than width.
+std::vector<std::string> wider_than(const std::string& text, std::size_t width) {
+    std::vector<std::string> wide;
+    for (const std::string& line : lines_of(text))
+        if (line.size() > width) wide.push_back(line);
+    return wide;
+}
+
+std::string with_crlf(const std::string& lf) {
+    std::string out;
+    for (const char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 struct CliRun {
     int status;
     std::string out, err;
@@ -74,8 +103,9 @@ TEST_F(Cli, TextIsTheReportLines) {
     EXPECT_FALSE(fs::exists(dir.path() / "stat.txt"));
 }
 
-// The four columns, then the file's path as read, modification time and size.
-TEST_F(Cli, CsvQuotesWhereNeeded) {
+// The four columns, then the file's path as read, modification time and
+// size; names that are not UTF-8 are taken as Latin-1, as in JSON.
+TEST_F(Cli, CsvQuotesWhereNeededAndIsUtf8) {
     set_modified(dir.path() / "rec/b,\"q\".rec", 1700000000);
     set_modified(dir.path() / "rec/c\xe9.rec", 0);
     const CliRun r = cli(dir, "--format csv --three-digits --externals 'rec\\*'");
@@ -85,8 +115,33 @@ TEST_F(Cli, CsvQuotesWhereNeeded) {
               "\"b,\"\"q\"\".rec\",Foo.lev,m,1:08.681,\"rec/b,\"\"q\"\".rec\",2023-11-14T22:13:20Z," +
                   size_of(dir.path() / "rec/b,\"q\".rec") +
                   "\r\n"
-                  "c\xe9.rec,Bar\xff.lev,s,not finished,rec/c\xe9.rec,1970-01-01T00:00:00Z," +
+                  "c\xc3\xa9.rec,Bar\xc3\xbf.lev,s,not finished,rec/c\xc3\xa9.rec,1970-01-01T00:00:00Z," +
                   size_of(dir.path() / "rec/c\xe9.rec") + "\r\n");
+}
+
+// TSV: the same columns as CSV, one line each, separated by tabs; a tab or
+// line break in a name is written as \t, \r or \n so that it stays one field.
+TEST_F(Cli, TsvSeparatesTheColumnsByTabs) {
+    write_file(dir / "rec/t\tab\r\nx.rec", single_player(on_level("QWQUU002.LEV", 12)));
+    set_modified(dir.path() / "rec/b,\"q\".rec", 1700000000);
+    set_modified(dir.path() / "rec/c\xe9.rec", 0);
+    set_modified(dir.path() / "rec/t\tab\r\nx.rec", 86400);
+    const CliRun r = cli(dir, "--format tsv --externals");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(
+        r.out,
+        "rec file\tlev file\ts/m\ttime\tpath\tmodified\tsize\n"
+        "b,\"q\".rec\tFoo.lev\tm\t1:08.68\trec/b,\"q\".rec\t2023-11-14T22:13:20Z\t" +
+            size_of(dir.path() / "rec/b,\"q\".rec") +
+            "\n"
+            "c\xc3\xa9.rec\tBar\xc3\xbf.lev\ts\tnot finished\trec/c\xc3\xa9.rec\t1970-01-01T00:00:00Z\t" +
+            size_of(dir.path() / "rec/c\xe9.rec") + "\n");
+    EXPECT_EQ(cli(dir, "--format tsv --internal 2").out,
+              "rec file\tlev file\ts/m\ttime\tpath\tmodified\tsize\n"
+              "t\\tab\\r\\nx.rec\tinternal 2\ts\t0:27.47\trec/t\\tab\\r\\nx.rec\t1970-01-02T00:00:00Z\t" +
+                  size_of(dir.path() / "rec/t\tab\r\nx.rec") + "\n");
+    EXPECT_EQ(cli(dir, "--format tsv 'rec/*.none'").out,
+              "rec file\tlev file\ts/m\ttime\tpath\tmodified\tsize\n");
 }
 
 // For people: a header and each column as wide as its widest value, counted
@@ -110,7 +165,8 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
               "rec file                  lev file     s/m  time\n"
               "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
               "a.rec                     internal 1   s    0:27.47\n");
-    EXPECT_EQ(cli(dir, "--format table 'rec/*.none'").out, "rec file  lev file  s/m  time\n");
+    // No bare header: nothing at all.
+    EXPECT_EQ(cli(dir, "--format table 'rec/*.none'").out, "");
     // Wide characters take two columns, combining marks none.
     write_file(dir / "rec/\xe8\xb7\x91.rec", single_player(on_level("QWQUU001.LEV", 12)));  // 跑
     write_file(dir / "rec/e\xcc\x81.rec", single_player(on_level("QWQUU001.LEV", 12)));     // e and an acute
@@ -125,6 +181,37 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
     EXPECT_EQ(read_file(dir.path() / ".tty"),
               "rec file  lev file    s/m  time\r\na.rec     internal 1  s    0:27.47\r\n");
+}
+
+// The table fits 80 columns while names are at most 12 characters, whatever
+// the levels and times; a longer name widens its own column only. --best and
+// --summary lead with the level.
+TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    write_file(dir / "rec/twelve_1.rec", single_player(on_level("Fifteen_chars.l", 12, false)));
+    write_file(dir / "rec/twelve_2.rec",
+               two_player(on_level("QWQUU055.LEV", 3), on_level("QWQUU055.LEV", 3)));
+    write_file(dir / "rec/twelve_3.rec", single_player(on_level("Fifteen_chars.l", -1e9)));
+    const std::string best =
+        "lev file         s/m  time             rec file\n"
+        "internal 55      m    0:06.86          twelve_2.rec\n"
+        "Fifteen_chars.l  s    -217410:-22.-49  twelve_3.rec\n";
+    EXPECT_EQ(cli(dir, "--format table --best").out, best);
+    for (const std::string args : {"", "--best", "--summary", "--three-digits", "--summary --three-digits"}) {
+        const std::string out = cli(dir, "--format table " + args).out;
+        EXPECT_NE(out, "") << args;
+        EXPECT_EQ(wider_than(out, 80), std::vector<std::string>{}) << args;
+        EXPECT_EQ(out.rfind(args.find("--summary") == 0 || args == "--best" ? "lev file" : "rec file", 0), 0u)
+            << args;
+    }
+    // A long name moves no other column of --best's table, whose names come last.
+    write_file(dir / "rec/a_much_longer_name_than_twelve.rec", single_player(on_level("QWQUU001.LEV", 12)));
+    const std::string wider = cli(dir, "--format table --best").out;
+    EXPECT_EQ(wider,
+              "lev file         s/m  time             rec file\n"
+              "internal 1       s    0:27.47          a_much_longer_name_than_twelve.rec\n" +
+                  best.substr(best.find('\n') + 1));
 }
 
 TEST_F(Cli, JsonIsValidUtf8WhateverTheNames) {
@@ -261,6 +348,108 @@ TEST_F(Cli, AFolderThatCannotBeListedFailsAndKeepsStatTxt) {
     EXPECT_EQ(cli(dir, "--format json 'missing/*'").out, "[]\n");
 }
 
+// A pattern that names a folder lists its rec files, as its *.rec would; a
+// folder's pattern too long for a path is no empty list either.
+TEST_F(Cli, AFolderAsPatternListsItsRecFiles) {
+    fs::create_directories(dir.path() / "game/rec/sub.rec");
+    write_file(dir / "game/rec/g.rec", single_player(on_level("QWQUU003.LEV", 12)));
+    write_file(dir / "game/rec/g.txt", single_player(on_level("QWQUU004.LEV", 12)));
+    const std::string g = "g.rec         internal 3    s   0:27.47\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"rec", text_rows},
+        {"rec/", text_rows},
+        {"'rec\\'", text_rows},
+        {"game/rec", g},
+        {"'game\\rec'", g},
+        {"./game/rec/", g},
+        {"game/rec/sub.rec", ""},
+        {"'game/re?'", ""},
+        {"game/rec/g.rec rec/a.rec", g + std::string(text_rows).substr(0, 40)},
+    };
+    for (const auto& [args, out] : cases) {
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, out) << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
+    EXPECT_EQ(nlohmann::json::parse(cli(dir, "--format json game/rec").out)[0]["path"], "game/rec/g.rec");
+
+    write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
+    const std::string deep = std::string(200, 'd') + "/" + std::string(55, 'e');  // 256 characters
+    fs::create_directories(dir.path() / deep);
+    const CliRun r = cli(dir, "--txt " + deep);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvo-clockr-cli: the folder " + deep + " could not be read: " + deep +
+                         "/*.rec is longer than 259 characters\n");
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");
+}
+
+// -C / --folder: as if started in the folder, its default pattern and its
+// stat.txt; one that cannot be entered is named with the system's reason,
+// and nothing is listed or written.
+TEST_F(Cli, FolderOptionRunsAsIfStartedThere) {
+    fs::create_directories(dir.path() / "game/rec");
+    write_file(dir / "game/rec/g.rec", single_player(on_level("QWQUU003.LEV", 12)));
+    const std::string g = "g.rec         internal 3    s   0:27.47\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"-C game", g},      {"--folder game", g},     {"--folder=game rec", g},
+        {"-Cgame/rec .", g}, {"-C game/rec g.rec", g},
+    };
+    for (const auto& [args, out] : cases) {
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_EQ(r.out, out) << args;
+    }
+    write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
+    EXPECT_EQ(cli(dir, "-C game --txt").status, 0);
+    EXPECT_EQ(read_file(dir.path() / "game/stat.txt"), with_crlf(g));
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");
+
+    fs::remove(dir.path() / "game/stat.txt");
+    write_file(dir / "plain", Bytes{});
+    const std::pair<std::string, std::string> failures[] = {
+        {"-C nowhere", "the folder nowhere could not be opened: No such file or directory"},
+        {"--folder plain", "the folder plain could not be opened: Not a directory"},
+        {"-C game/rec/g.rec --format json", "the folder game/rec/g.rec could not be opened: Not a directory"},
+    };
+    for (const auto& [args, message] : failures) {
+        const CliRun r = cli(dir, args + " --txt");
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, "korvo-clockr-cli: " + message + "\n") << args;
+    }
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");
+    EXPECT_EQ(entry_names(dir.path() / "game"), std::vector<std::string>{"rec"});
+}
+
+// Nothing listed: on a terminal one line on standard error says so, with the
+// patterns and what left every run out; the table prints nothing, not even
+// its header. Into a pipe nothing is said, as scripts expect.
+TEST_F(Cli, NothingListedIsSaidOnATerminal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"'rec/*.none'", "no rec file in rec/*.none"},
+        {"'rec/*.none' 'rec/j*' missing.rec", "no rec file in rec/*.none, rec/j* and missing.rec"},
+        {"--external Nope.lev", "--external Nope.lev left out all 3 runs in rec/*.rec"},
+        {"--internals --players 2", "--internals --players 2 left out all 3 runs in rec/*.rec"},
+        {"--summary --internal 7 rec/a.rec", "--internal 7 left out the one run in rec/a.rec"},
+        {"--best 'rec/c*'", "--best found no finished run in rec/c*"},
+        {"rec/a.rec", ""},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun piped = cli(dir, args);
+        EXPECT_EQ(piped.status, 0);
+        EXPECT_EQ(piped.err, "");
+        EXPECT_EQ(piped.out.empty(), !message.empty());
+        const std::string command = "cd '" + dir.path().string() + "' && script -qec \"'" CLOCKR_CLI "' " +
+                                    args + " 2>.err\" /dev/null >.tty";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
+        EXPECT_EQ(read_file(dir.path() / ".err"),
+                  message.empty() ? "" : "korvo-clockr-cli: nothing listed: " + message + "\n");
+        EXPECT_EQ(read_file(dir.path() / ".tty").empty(), !message.empty());
+    }
+}
+
 // -v says why each entry was left out, in enumeration order, on standard
 // error only; without it nothing is said when standard error is no terminal,
 // and one line says how many when it is one.
@@ -328,7 +517,7 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--internal", "--internal: its value is missing; expects a whole number N from -128 to 127\n"},
         {"--external",
          "--external: its value is missing; expects a level file NAME of at most 19 characters\n"},
-        {"--format xml", "--format: 'xml' is unknown; expects text, csv, json or table\n"},
+        {"--format xml", "--format: 'xml' is unknown; expects text, csv, tsv, json or table\n"},
         {"--sort size", "--sort: 'size' is unknown; expects rec, lev, sm, time or date\n"},
         {"--sort", "--sort: its value is missing; expects rec, lev, sm, time or date\n"},
         {"--reverse", "--reverse requires --sort\n"},
@@ -356,6 +545,10 @@ TEST_F(Cli, MistypedOptionsAndSwitchValuesAreUsageErrors) {
     write_file(dir / "stat.txt", Bytes{'o', 'l', 'd'});
     const std::pair<std::string, std::string> cases[] = {
         {"--three-digit", "unknown option --three-digit; did you mean --three-digits?"},
+        {"--three", "unknown option --three; did you mean --three-digits?"},  // the start of one
+        {"--summ", "unknown option --summ; did you mean --summary?"},
+        {"--format csv --format json", "--format: given twice"},
+        {"-C rec --folder=rec", "--folder: given twice"},
         {"--txt --intenral 3", "unknown option --intenral; did you mean --internal?"},
         {"--exteranls", "unknown option --exteranls; did you mean --externals?"},
         {"--formt=csv", "unknown option --formt; did you mean --format?"},
@@ -397,27 +590,79 @@ TEST_F(Cli, AFailedWriteToStandardOutputSaysWhy) {
         "korvo-clockr-cli: the list could not be written to standard output: No space left on device\n");
 }
 
-TEST_F(Cli, HelpPrintsUsage) {
-    const CliRun r = cli(dir, "--help");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("--three-digits"), std::string::npos);
-    EXPECT_NE(r.out.find(program_footer), std::string::npos);
-}
-
-// --help shows every option of the table with its value and help, and the
-// help of an option with choices names them all.
-TEST_F(Cli, HelpShowsEveryOptionOfTheTable) {
-    const std::string help = cli(dir, "--help").out;
-    for (const Option& o : options) {
-        SCOPED_TRACE(o.name);
-        std::string shown = o.short_name ? std::string(o.short_name) + "," + o.name : std::string(o.name);
-        if (o.metavar) shown += std::string(" ") + o.metavar;
-        EXPECT_NE(help.find("  " + shown), std::string::npos);
-        EXPECT_NE(help.find(o.help), std::string::npos);
-        if (o.value == ValueKind::Choice) {
-            EXPECT_NE(std::string(o.help).find(expected_value(o)), std::string::npos);
+// --help's options, each entry's lines joined: what each says, by the names
+// it begins with.
+std::vector<std::pair<std::string, std::string>> help_entries(const std::string& help) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& line : lines_of(help)) {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string::npos) continue;
+        if (text == 2) {  // names, then the help beside them or below
+            const std::size_t gap = line.find("  ", 2);
+            entries.emplace_back(
+                line.substr(2, gap - 2),
+                gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap)));
+        } else if (text > 2 && !entries.empty()) {
+            std::string& description = entries.back().second;
+            description += (description.empty() ? "" : " ") + line.substr(text);
         }
     }
+    return entries;
+}
+
+// --help shows every option of the table with its names, value and help, and
+// what the table says of it besides, at the terminal's width: 80 columns
+// into a pipe or a file (whatever COLUMNS says), COLUMNS on a terminal, the
+// help below the names where beside them leaves too little room.
+TEST_F(Cli, HelpShowsEveryOptionOfTheTableWithinTheWidth) {
+    std::vector<std::pair<std::string, std::size_t>> runs = {
+        {cli(dir, "--help").out, 80}, {cli(dir, "--help", "COLUMNS=200 '" CLOCKR_CLI "'").out, 80}};
+    for (const int columns : {50, 36}) {
+        const std::string command = "cd '" + dir.path().string() +
+                                    "' && script -qec \"COLUMNS=" + std::to_string(columns) +
+                                    " '" CLOCKR_CLI "' --help\" /dev/null >.tty";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
+        runs.emplace_back(read_file(dir.path() / ".tty"), columns);
+    }
+    for (const auto& [help, width] : runs) {
+        SCOPED_TRACE(width);
+        EXPECT_EQ(wider_than(help, width), std::vector<std::string>{});
+        EXPECT_EQ(help.rfind("Usage: korvo-clockr-cli [OPTIONS]", 0), 0u);
+        const auto entries = help_entries(help);
+        ASSERT_EQ(entries.size(), std::size(options));
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Option& o = options[i];
+            SCOPED_TRACE(o.name);
+            std::string names = o.positional() ? std::string(o.name) + "..."
+                                : o.short_name ? std::string(o.short_name) + ", " + o.name
+                                               : std::string(o.name);
+            if (o.metavar && !o.positional()) names += std::string(" ") + o.metavar;
+            EXPECT_EQ(entries[i].first, names);
+            const std::string suffix = help_suffix(o);
+            EXPECT_EQ(entries[i].second, std::string(o.help) + (suffix.empty() ? "" : " (" + suffix + ")"));
+        }
+        std::string joined;
+        for (const std::string& line : lines_of(help)) joined += line + " ";
+        EXPECT_NE(joined.find("The game's internal levels are 1 to 55. " + std::string(program_footer)),
+                  std::string::npos);
+    }
+}
+
+// What --help adds to an option's help comes from its fields in the table.
+TEST(CliHelp, SuffixesSayWhatTheTableSays) {
+    const std::pair<OptionId, std::string> cases[] = {
+        {OptionId::Pattern, "each at most 259 characters; default rec/*.rec"},
+        {OptionId::Folder, "DIR: at most 259 characters"},
+        {OptionId::Internals, "one level filter at most"},
+        {OptionId::Internal, "N: -128 to 127; one level filter at most"},
+        {OptionId::External, "NAME: at most 19 characters; one level filter at most"},
+        {OptionId::Players, "N: 1 or 2"},
+        {OptionId::Format, "FORMAT: text, csv, tsv, json or table"},
+        {OptionId::Reverse, "with --sort"},
+        {OptionId::Summary, "not with --best or --sort"},
+        {OptionId::Txt, ""},
+    };
+    for (const auto& [id, suffix] : cases) EXPECT_EQ(help_suffix(option(id)), suffix) << option(id).name;
 }
 
 // Each option with a value takes what the table allows and nothing else, and
@@ -443,8 +688,9 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
                 break;
             case ValueKind::None: break;
         }
+        // Taken: no such folder is a run's failure, not a usage error.
         for (const std::string& value : good)
-            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, 0) << value;
+            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, o.id == OptionId::Folder ? 1 : 0) << value;
         for (const std::string& value : bad) {
             const CliRun r = cli(dir, name + "'" + value + "'");
             EXPECT_EQ(r.status, 2) << value;
@@ -551,12 +797,6 @@ const char* const line_g = "g.rec         Bar.lev       s   not finished\n";
 const char* const line_h = "h.rec         Alpha.lev     s   1:00.00\n";
 const char* const line_i = "i.rec         internal 10   m   0:06.86\n";
 
-std::string with_crlf(const std::string& lf) {
-    std::string out;
-    for (const char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
-
 TEST_F(CliRuns, BestIsTheLowestFinishedTimeOnEachLevelPerPlayerCount) {
     const std::string best = std::string(line_d) + line_a + line_i + line_h + line_f;
     const CliRun r = cli(dir, "--best --txt");
@@ -622,6 +862,14 @@ TEST_F(CliRuns, SortPrintsInColumnOrderAndStatTxtKeepsPassOrder) {
     }
 }
 
+// text with the lines that continue a line (indented by nine) joined to it.
+std::string unwrapped(std::string text) {
+    const std::string continued = "\n         ";
+    for (std::size_t at; (at = text.find(continued)) != std::string::npos;)
+        text.replace(at, continued.size(), " ");
+    return text;
+}
+
 std::string levels_except(const std::vector<int>& done) {
     std::string text;
     for (int level = 1; level <= 55; ++level)
@@ -636,20 +884,27 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
     write_file(dir / "rec/j.rec", single_player(on_level("QWQUU055.LEV", 100)));
     const CliRun r = cli(dir, "--summary --txt");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "lev file        s/m   runs finished  best         rec file\n"
-              "internal 2      s        1        0  -            -\n"
-              "internal 2      m        1        1  1:08.68      d.rec\n"
-              "internal 10     s        2        2  0:27.47      a.rec\n"
-              "internal 10     m        1        1  0:06.86      i.rec\n"
-              "internal 55     s        1        1  3:48.93      j.rec\n"
-              "Alpha.lev       s        1        1  1:00.00      h.rec\n"
-              "Bar.lev         s        1        0  -            -\n"
-              "Foo.lev         s        2        2  0:-2.-28     f.rec\n"
-              "\n"
-              "internal levels 1 to 55, single-player: 2 of 55 finished, total 4:16.40\n"
+    const std::string table =
+        "lev file     s/m  runs  finished  best      rec file\n"
+        "internal 2   s       1         0  -         -\n"
+        "internal 2   m       1         1  1:08.68   d.rec\n"
+        "internal 10  s       2         2  0:27.47   a.rec\n"
+        "internal 10  m       1         1  0:06.86   i.rec\n"
+        "internal 55  s       1         1  3:48.93   j.rec\n"
+        "Alpha.lev    s       1         1  1:00.00   h.rec\n"
+        "Bar.lev      s       1         0  -         -\n"
+        "Foo.lev      s       2         2  0:-2.-28  f.rec\n";
+    ASSERT_EQ(r.out.substr(0, table.size()), table);
+    // Then each total, single-player first, the missing levels wrapped to fit.
+    EXPECT_EQ(unwrapped(r.out.substr(table.size())),
+              "\ninternal levels 1 to 55, single-player: 2 of 55 finished, total 4:16.40\n"
               "missing: " +
-                  levels_except({10, 55}) + "\n");
+                  levels_except({10, 55}) +
+                  "\n"
+                  "\ninternal levels 1 to 55, two-player: 2 of 55 finished, total 1:15.54\n"
+                  "missing: " +
+                  levels_except({2, 10}) + "\n");
+    EXPECT_EQ(wider_than(r.out, 80), std::vector<std::string>{});
     // stat.txt holds the rows summed up, in pass order.
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(cli(dir, "").out));
 
@@ -673,22 +928,65 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
     EXPECT_EQ(total["time"], "4:16.409");
     EXPECT_EQ(total["time_ms"], 27472 + 228937);
     EXPECT_EQ(total["missing"].size(), 53u);
+    const nlohmann::json& two_player = s["internal_total_two_player"];
+    EXPECT_EQ(two_player["levels_finished"], 2);
+    EXPECT_EQ(two_player["time"], "1:15.549");
+    EXPECT_EQ(two_player["time_ms"], 68681 + 6868);
+    EXPECT_EQ(two_player["missing"].size(), 53u);
 
     // Filters and --players narrow what is summed up.
     EXPECT_EQ(cli(dir, "--summary --format csv --players 1 --internal 10").out,
               "lev file,s/m,runs,finished,best time,best rec file,best path\r\n"
               "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec\r\n"
               "\r\n"
-              "internal levels finished,of,time,missing\r\n"
-              "1,55,0:27.47," +
+              "s/m,internal levels finished,of,time,missing\r\n"
+              "s,1,55,0:27.47," +
                   levels_except({10}) + "\r\n");
     const nlohmann::json two = nlohmann::json::parse(cli(dir, "--summary --format json --players 2").out);
     EXPECT_EQ(two["levels"].size(), 2u);
-    EXPECT_EQ(two["internal_total"]["levels_finished"], 0);
-    EXPECT_EQ(two["internal_total"]["time"], "0:00.00");
-    EXPECT_EQ(two["internal_total"]["missing"].size(), 55u);
+    EXPECT_EQ(two["internal_total"], nullptr);
+    EXPECT_EQ(two["internal_total_two_player"]["levels_finished"], 2);
     const nlohmann::json none = nlohmann::json::parse(cli(dir, "--summary --format json 'rec/*.none'").out);
     EXPECT_EQ(none["levels"], nlohmann::json::array());
+    EXPECT_EQ(none["internal_total"], nullptr);
+    EXPECT_EQ(none["internal_total_two_player"], nullptr);
+}
+
+// The totals follow the selection: each only where it holds an internal run
+// of its kind, finished or not.
+TEST_F(CliRuns, SummaryPrintsTheTotalsThatApply) {
+    const std::string two_player = "internal levels 1 to 55, two-player: 2 of 55 finished, total 1:15.54\n";
+    const std::string single = "internal levels 1 to 55, single-player: 1 of 55 finished, total 0:27.47\n";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"--players 2", {two_player}},
+        {"--players 1", {single}},
+        {"--internal 2 --players 1",
+         {"internal levels 1 to 55, single-player: 0 of 55 finished, total 0:00.00\n"}},
+        {"--externals", {}},
+    };
+    for (const auto& [args, totals] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = cli(dir, "--summary " + args);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> said;
+        for (const std::string& line : lines_of(r.out))
+            if (line.rfind("internal levels", 0) == 0) said.push_back(line + "\n");
+        EXPECT_EQ(said, totals);
+        EXPECT_EQ(r.out.find("missing") != std::string::npos, !totals.empty());
+        EXPECT_EQ(cli(dir, "--summary --format table " + args).out, r.out);
+        const nlohmann::json json = nlohmann::json::parse(cli(dir, "--summary --format json " + args).out);
+        EXPECT_EQ(json["internal_total"].is_null(),
+                  std::find(totals.begin(), totals.end(), two_player) != totals.end() || totals.empty());
+        EXPECT_EQ(json["internal_total_two_player"].is_null(),
+                  std::find(totals.begin(), totals.end(), two_player) == totals.end());
+    }
+    EXPECT_EQ(cli(dir, "--summary --format tsv --externals --players 1").out,
+              "lev file\ts/m\truns\tfinished\tbest time\tbest rec file\tbest path\n"
+              "Alpha.lev\ts\t1\t1\t1:00.00\th.rec\trec/h.rec\n"
+              "Bar.lev\ts\t1\t0\t\t\t\n"
+              "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\n"
+              "\n"
+              "s/m\tinternal levels finished\tof\ttime\tmissing\n");
 }
 
 // --sort date: by the files' modification times, ties in pass order both
@@ -761,6 +1059,34 @@ TEST(Examples, AreTheWritersOutputAndListAsDocumented) {
               "last_level.recinternal 55   s   not finished\n");
 }
 
+// The manual's example of --best is what the program prints over runs like
+// those it names: a level's single- and two-player bests apart.
+TEST(Manual, BestExampleIsWhatTheProgramPrints) {
+    std::string command, shown;
+    bool in_example = false;
+    for (std::string line : lines_of(read_file(CLOCKR_MANUAL))) {
+        for (std::size_t at; (at = line.find("\\-")) != std::string::npos;) line.erase(at, 1);
+        if (line.rfind("$ korvo-clockr-cli --best", 0) == 0) {
+            command = line.substr(2);
+            in_example = true;
+        } else if (in_example && line == ".EE") {
+            break;
+        } else if (in_example) {
+            shown += line + "\n";
+        }
+    }
+    ASSERT_NE(command, "");
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    write_file(dir / "rec/first_try.rec", single_player(on_level("QWQUU001.LEV", 12)));
+    write_file(dir / "rec/duo_first.rec",
+               two_player(on_level("QWQUU001.LEV", 14), on_level("QWQUU001.LEV", 14)));
+    write_file(dir / "rec/duo_warmup.rec",
+               two_player(on_level("QWQUU007.LEV", 26.208), on_level("QWQUU007.LEV", 21.5)));
+    write_file(dir / "rec/forest.rec", single_player(on_level("Forest.lev", 30)));
+    EXPECT_EQ(cli(dir, command.substr(std::string("korvo-clockr-cli ").size())).out, shown);
+}
+
 // What the bash completion script offers for the command line words, the last
 // one being the word completed, asked in dir as bash asks it: one offer a line.
 // The script is packaging/'s, or the one CLOCKR_COMPLETION names (the installed
@@ -831,6 +1157,11 @@ TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
             case Completion::Next:
                 EXPECT_EQ(completions(dir, {o.name, "--th"}), std::vector<std::string>{"--three-digits"});
                 EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+                break;
+            case Completion::Folders:
+                EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+                EXPECT_EQ(completions(dir, {o.short_name, "r"}), std::vector<std::string>{"rec"});
+                EXPECT_EQ(completions(dir, {o.name, "rec/"}), std::vector<std::string>{});  // no file
                 break;
             case Completion::Files:
                 EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
