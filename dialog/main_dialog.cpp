@@ -2,6 +2,7 @@
 // pass's row sink.
 #include "dialog/main_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +35,18 @@ public:
         list_add_row(hdlg_, row_index, row);
         rows = row_index + 1;
     }
+    // Only a folder that could not be listed is told (after TXT output).
+    void left_out(const LeftOut& what) override {
+        if (what.kind != LeftOutKind::folder) return;
+        folder_failed = true;
+        std::snprintf(folder, sizeof folder, "%s", what.folder);
+        folder_error = what.read.system;
+    }
 
     int rows = 0;
+    bool folder_failed = false;
+    char folder[path_capacity + 1] = "";
+    SystemError folder_error;
 
 private:
     HWND hdlg_;
@@ -180,11 +191,13 @@ void run_pass(HWND hdlg, bool report) {
     sort_list(hdlg, false);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
-    if (report && !text_report.succeeded()) {
-        char why[report_message_room];
+    if (!report || (!sink.folder_failed && text_report.succeeded())) return;
+    char why[report_message_room];
+    if (sink.folder_failed)
+        describe_unlisted_folder(why, sizeof why, sink.folder, sink.folder_error);
+    else
         text_report.describe_failure(why, sizeof why);
-        MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
-    }
+    MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
 }
 
 BOOL on_init_dialog(HWND hdlg) {

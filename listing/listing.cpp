@@ -74,12 +74,18 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(options.pattern, &found);
     bool more = find != INVALID_HANDLE_VALUE;
+    bool folder_listed = true;
     if (!more) {
-        if (const SystemError failure = find_failure(); failure.code != 0)
+        if (const SystemError failure = find_failure(); failure.code != 0) {
+            folder_listed = false;
             sink.left_out(
                 {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, failure}});
+        }
     }
-    if (options.report) report.open();
+    // A folder that cannot be listed (mistyped, say) must not replace a good
+    // stat.txt with an empty one.
+    const bool reporting = options.report && folder_listed;
+    if (reporting) report.open();
 
     ReadAhead ahead(readers, read_entry, &options);
     int row_index = 0;
@@ -104,7 +110,7 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
         if (!slot) break;
         if (slot->kept) {
             sink.add_row(row_index, slot->row);
-            if (options.report) report.write_row(slot->row);
+            if (reporting) report.write_row(slot->row);
             ++row_index;
         } else if (!slot->read) {
             sink.left_out({LeftOutKind::unread, prefix, slot->row.rec_file, slot->read});
@@ -112,5 +118,5 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
         ahead.take_oldest();
     }
     if (find != INVALID_HANDLE_VALUE) FindClose(find);
-    if (options.report) report.close();
+    if (reporting) report.close();
 }

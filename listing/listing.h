@@ -65,8 +65,10 @@ protected:
 
 class TextReport;
 
-// Runs one pass. report is used only when options.report is set. The sink
-// and the report are called on the calling thread only, in enumeration order.
+// Runs one pass. report is used only when options.report is set and the
+// pattern's folder could be listed: one that cannot be (the sink's left_out
+// says why) leaves stat.txt as it was. The sink and the report are called on
+// the calling thread only, in enumeration order.
 void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report);
 
 // How a pass keeps reads in flight. While its reads are quick (files in

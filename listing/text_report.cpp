@@ -63,3 +63,10 @@ void TextReport::describe_failure(char* text, std::size_t size) const {
     std::snprintf(text, size, "stat.txt could not be written. %s in %s failed: %s.",
                   actions[static_cast<int>(file_.failed_step())], file_.failed_folder(), reason);
 }
+
+void describe_unlisted_folder(char* text, std::size_t size, const char* folder, SystemError why) {
+    char reason[256];
+    system_error_text(why, reason, sizeof reason - 1);
+    std::snprintf(text, size, "stat.txt was left as it was. The folder %s could not be read: %s.",
+                  *folder ? folder : ".", reason);
+}

@@ -16,6 +16,11 @@ void format_report_line(char* line, const ListRow& row);
 // Room for describe_failure's text, terminator included.
 constexpr int report_message_room = replace_path_room + 256;
 
+// For a report pass whose pattern's folder (as read, "" for the current one)
+// could not be listed, which leaves stat.txt alone: "stat.txt was left as it
+// was." and the folder with the system's reason.
+void describe_unlisted_folder(char* text, std::size_t size, const char* folder, SystemError why);
+
 // Writes stat.txt in the current folder whole or not at all, as a
 // ReplacementFile: the lines end in CR LF on every system.
 class TextReport {

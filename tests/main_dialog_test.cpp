@@ -296,6 +296,56 @@ TEST_F(MainDialog, HeaderClicksSortTheListAsItStandsAndLaterPassesKeepThatOrder)
               (std::vector<std::string>{"a.rec", "b.rec", "c.rec", "d.rec", "e.rec", "f.rec", "g.rec"}));
 }
 
+// TXT output whose pattern's folder cannot be listed keeps stat.txt and says
+// why; Refresh over it, as an empty list, says nothing.
+TEST_F(MainDialog, TxtOutputOverAFolderThatCannotBeListedKeepsStatTxtAndSaysWhy) {
+    const struct {
+        const char* pattern;
+        const char* box;  // "" for none
+    } cases[] = {
+        {"gone/*.rec",
+         "stat.txt was left as it was. The folder gone/ could not be read: No such file or directory."},
+        {"rec/duel.rec/*.rec",
+         "stat.txt was left as it was. The folder rec/duel.rec/ could not be read: Not a directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        for (const bool had_report : {true, false}) {
+            fs::remove("stat.txt");
+            if (had_report) write_file("stat.txt", Bytes{'o', 'l', 'd'});
+            boxes_.clear();
+            open([&](HWND dialog) {
+                type(dialog, IDC_PATH_FILTER, c.pattern);
+                click(dialog, IDC_REFRESH);
+                EXPECT_TRUE(rows(dialog).empty());
+                EXPECT_TRUE(boxes_.empty());
+                click(dialog, IDC_TXT_OUTPUT);
+                EXPECT_TRUE(rows(dialog).empty());
+            });
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].text, c.box);
+            EXPECT_EQ(boxes_[0].caption, "Korvo clockr");
+            EXPECT_EQ(boxes_[0].type, UINT(MB_OK | MB_ICONERROR));
+            if (had_report) {
+                EXPECT_EQ(read_file("stat.txt"), "old");
+            } else {
+                EXPECT_FALSE(stat_txt_exists());
+            }
+            EXPECT_EQ(entry_names("."), (had_report ? std::vector<std::string>{"rec", "stat.txt"}
+                                                    : std::vector<std::string>{"rec"}));
+        }
+    }
+    // A folder that lists, with nothing in it that matches, still gives an empty report.
+    write_file("stat.txt", Bytes{'o', 'l', 'd'});
+    boxes_.clear();
+    open([&](HWND dialog) {
+        type(dialog, IDC_PATH_FILTER, "rec/*.none");
+        click(dialog, IDC_TXT_OUTPUT);
+    });
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(read_file("stat.txt"), "");
+}
+
 TEST_F(MainDialog, CtrlCCopiesTheSelectedRowsAsTabSeparatedColumns) {
     open([&](HWND dialog) {
         QClipboard* clipboard = QGuiApplication::clipboard();

@@ -351,7 +351,15 @@ struct Monkey {
             << trail();
         if (seen.report) {
             ++reports;
-            if (boxes.size() > seen.boxes_before) {
+            const bool folder_unlisted =
+                std::any_of(core.left.begin(), core.left.end(),
+                            [](const std::string& left) { return left.rfind("folder ", 0) == 0; });
+            if (folder_unlisted) {
+                ASSERT_EQ(boxes.size(), seen.boxes_before + 1) << trail();
+                ASSERT_EQ(boxes.back().rfind("stat.txt was left as it was. The folder ", 0), 0u)
+                    << boxes.back();
+                ASSERT_EQ(stat_txt(), seen.stat_before) << trail();
+            } else if (boxes.size() > seen.boxes_before) {
                 ASSERT_EQ(boxes.back().rfind("stat.txt could not be written. ", 0), 0u) << boxes.back();
                 ASSERT_EQ(stat_txt(), seen.stat_before) << trail();
             } else {

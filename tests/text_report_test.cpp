@@ -84,9 +84,45 @@ TEST_F(ReportPass, WritesTheKeptRowsWithCrLf) {
 
 TEST_F(ReportPass, MatchingNothingLeavesAnEmptyReport) {
     write_file("stat.txt", Bytes(10, 'x'));
-    EXPECT_TRUE(pass(true, "nothing/*.rec"));
-    EXPECT_TRUE(fs::exists("stat.txt"));
+    EXPECT_TRUE(pass(true, "rec/*.none"));
     EXPECT_EQ(read_file("stat.txt"), "");
+    EXPECT_TRUE(sink.left.empty());
+}
+
+// A mistyped folder must not cost the report that was there: the pass
+// leaves stat.txt alone, makes no file, and its sink hears which folder.
+TEST_F(ReportPass, AFolderThatCannotBeListedLeavesStatTxtAlone) {
+    for (const char* folder : {"nothing/", "rec/a.rec/"}) {  // missing, a file
+        for (const bool had_report : {true, false}) {
+            SCOPED_TRACE(std::string(folder) + (had_report ? ", stat.txt there" : ", no stat.txt"));
+            fs::remove("stat.txt");
+            if (had_report) write_file("stat.txt", Bytes{'o', 'l', 'd'});
+            EXPECT_FALSE(pass(true, (std::string(folder) + "*.rec").c_str()));
+            EXPECT_TRUE(sink.rows.empty());
+            ASSERT_EQ(sink.left.size(), 1u);
+            EXPECT_EQ(sink.left[0].rfind(std::string("folder ") + folder + ": ", 0), 0u) << sink.left[0];
+            if (had_report) {
+                EXPECT_EQ(read_file("stat.txt"), "old");
+            }
+            EXPECT_EQ(entry_names("."), (had_report ? std::vector<std::string>{"rec", "stat.txt"}
+                                                    : std::vector<std::string>{"rec"}));
+            sink.left.clear();
+        }
+    }
+}
+
+TEST(UnlistedFolder, NamesTheFolderAndTheSystemsReason) {
+    const SystemError why{13};  // EACCES on Linux, ERROR_INVALID_DATA on Windows
+    char reason[256];
+    system_error_text(why, reason, sizeof reason - 1);
+    char text[report_message_room];
+    describe_unlisted_folder(text, sizeof text, "gone/", why);
+    EXPECT_EQ(
+        std::string(text),
+        std::string("stat.txt was left as it was. The folder gone/ could not be read: ") + reason + ".");
+    describe_unlisted_folder(text, sizeof text, "", why);  // the current folder
+    EXPECT_EQ(std::string(text),
+              std::string("stat.txt was left as it was. The folder . could not be read: ") + reason + ".");
 }
 
 TEST_F(ReportPass, ListOnlyPassLeavesStatTxtAlone) {
