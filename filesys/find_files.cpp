@@ -91,7 +91,8 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
     return s;
 }
 
-SystemError find_failure() { return last_find_failure; }
+// Our enumeration fails only where it cannot open or read the folder.
+SystemError find_failure(const char* /*pattern*/) { return last_find_failure; }
 
 BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
     return find != INVALID_HANDLE_VALUE && find && fill(*static_cast<FindState*>(find), data);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "filesys/file_names.h"
 #include "filesys/positional_file.h"
 #include "filesys/win32_types.h"
 
@@ -33,13 +35,27 @@ bool wildcard_match(const char* mask, const char* name);
 
 #endif
 
-// After a FindFirstFileA on this thread that found nothing: why the pattern's
-// folder could not be listed, or 0 when it was listed and nothing matched.
+// After a FindFirstFileA(pattern) on this thread that found nothing: why the
+// pattern's folder could not be listed, or 0 when it was listed and nothing
+// matched.
 #ifdef _WIN32
-inline SystemError find_failure() {
+inline SystemError find_failure(const char* pattern) {
     const DWORD error = GetLastError();
-    return {error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0u : error};
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return {0};
+    // Windows cuts the spaces and dots that end a name, so a name part of
+    // spaces alone fails as a missing path where the folder lists: the
+    // failure is the folder's only when it cannot be listed either.
+    char folder[MAX_PATH + 2];
+    const std::size_t length = folder_length(pattern);
+    if (length + 2 > sizeof folder) return {error};
+    std::memcpy(folder, pattern, length);
+    std::memcpy(folder + length, "*", 2);
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(folder, &found);
+    if (find == INVALID_HANDLE_VALUE) return {error};
+    FindClose(find);
+    return {0};
 }
 #else
-SystemError find_failure();
+SystemError find_failure(const char* pattern);
 #endif

@@ -76,7 +76,7 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
     bool more = find != INVALID_HANDLE_VALUE;
     bool folder_listed = true;
     if (!more) {
-        if (const SystemError failure = find_failure(); failure.code != 0) {
+        if (const SystemError failure = find_failure(options.pattern); failure.code != 0) {
             folder_listed = false;
             sink.left_out(
                 {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, failure}});

@@ -82,11 +82,17 @@ TEST_F(ReportPass, WritesTheKeptRowsWithCrLf) {
     EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
 }
 
+// In a folder that lists: also a name Windows reads as no name at all (it
+// cuts the spaces that end one) or refuses, which the folder is not to blame for.
 TEST_F(ReportPass, MatchingNothingLeavesAnEmptyReport) {
-    write_file("stat.txt", Bytes(10, 'x'));
-    EXPECT_TRUE(pass(true, "rec/*.none"));
-    EXPECT_EQ(read_file("stat.txt"), "");
-    EXPECT_TRUE(sink.left.empty());
+    for (const char* pattern : {"rec/*.none", "   ", "rec/   ", "rec/a|b"}) {
+        SCOPED_TRACE(std::string("\"") + pattern + "\"");
+        write_file("stat.txt", Bytes(10, 'x'));
+        EXPECT_TRUE(pass(true, pattern));
+        EXPECT_EQ(read_file("stat.txt"), "");
+        EXPECT_EQ(sink.left, std::vector<std::string>{});
+        sink.left.clear();
+    }
 }
 
 // A mistyped folder must not cost the report that was there: the pass
