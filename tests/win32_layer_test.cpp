@@ -861,6 +861,35 @@ TEST_F(Layer, AltSpaceOpensTheWindowMenuWhoseEscapeLeavesMenuMode) {
     EXPECT_EQ(proc_.commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
 }
 
+// The window menu's Move: the arrows move the dialog, Enter keeps it there,
+// Escape moves it back; keys reach no control meanwhile.
+TEST_F(Layer, TheWindowMenusMoveMovesTheDialogByTheArrowsUntilEnter) {
+    run([&](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, edit), "");
+        QWidget* window = win32qt::widget_of(dialog);
+        item_widget(dialog, edit)->setFocus();
+        const auto move_by_keys = [&](std::vector<Qt::Key> keys) {
+            key(dialog, edit, Qt::Key_Space, Qt::AltModifier);
+            QMenu* menu = open_menu();
+            ASSERT_NE(menu, nullptr);
+            QTest::keyClick(menu, Qt::Key_M);
+            for (Qt::Key k : keys) key(dialog, edit, k);
+        };
+        const QPoint start = window->pos();
+        move_by_keys({Qt::Key_Right, Qt::Key_Down, Qt::Key_X, Qt::Key_Escape});
+        EXPECT_EQ(window->pos(), start);
+        move_by_keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Up, Qt::Key_Return});
+        const QPoint moved = window->pos() - start;
+        EXPECT_GT(moved.x(), 0);
+        EXPECT_LT(moved.y(), 0);
+        key(dialog, edit, Qt::Key_Y);  // moving has ended
+        char text[8];
+        GetWindowTextA(GetDlgItem(dialog, edit), text, sizeof text);
+        EXPECT_STREQ(text, "y");
+    });
+    EXPECT_TRUE(proc_.commands().empty());
+}
+
 namespace {
 
 std::vector<int> selected_rows(const QTableView* view) {
