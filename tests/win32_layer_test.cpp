@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -127,14 +129,17 @@ TEST_F(Layer, ClicksKeysAndTheCloseBoxBecomeCommands) {
         key(dialog, list, Qt::Key_Return);
         click(dialog, check);
         click(dialog, radio_b);
+        // A push button clicked has the focus, and Enter (the keypad's too) presses it.
+        click(dialog, push);
+        key(dialog, push, Qt::Key_Enter, Qt::KeypadModifier);
         // Nothing closed it: the procedure never called EndDialog.
         still_open = win32qt::widget_of(dialog)->isVisible();
     });
     EXPECT_TRUE(still_open);
     const std::vector<std::pair<int, int>> expected = {
-        {push, BN_CLICKED}, {IDCANCEL, 0},       {IDCANCEL, 0},
-        {IDOK, 0},          {push, BN_CLICKED},  {IDOK, 0},
-        {IDOK, 0},          {check, BN_CLICKED}, {radio_b, BN_CLICKED},
+        {push, BN_CLICKED},    {IDCANCEL, 0},      {IDCANCEL, 0},      {IDOK, 0},
+        {push, BN_CLICKED},    {IDOK, 0},          {IDOK, 0},          {check, BN_CLICKED},
+        {radio_b, BN_CLICKED}, {push, BN_CLICKED}, {push, BN_CLICKED},
     };
     EXPECT_EQ(proc_.commands(), expected);
     for (const Recorded& m : proc_.messages) {
@@ -165,6 +170,25 @@ TEST_F(Layer, TabAndShiftTabFollowTheTemplateOrderOfTabStops) {
     // The default style of an auto radio button and a check box has a tab stop.
     EXPECT_EQ(forward, (std::vector<int>{push, radio_a, check, other_radio, list, edit}));
     EXPECT_EQ(backward, (std::vector<int>{list, other_radio, check, radio_a, push, edit}));
+}
+
+// The dialog manager does not look at Ctrl for Tab.
+TEST_F(Layer, CtrlTabAndCtrlShiftTabMoveAsTabAndShiftTabDo) {
+    const std::vector<int> ids = {edit, push, radio_a, radio_b, radio_c, check, other_radio, list};
+    std::vector<int> forward, backward;
+    run([&](HWND dialog) {
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(win32qt::widget_of(dialog)->focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            forward.push_back(focused_id(dialog, ids));
+        }
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(win32qt::widget_of(dialog)->focusWidget(), Qt::Key_Backtab,
+                            Qt::ControlModifier | Qt::ShiftModifier);
+            backward.push_back(focused_id(dialog, ids));
+        }
+    });
+    EXPECT_EQ(forward, (std::vector<int>{push, radio_a, check}));
+    EXPECT_EQ(backward, (std::vector<int>{radio_a, push, edit, list}));
 }
 
 TEST_F(Layer, AutoRadioButtonsAreExclusiveInTheirGroupAndArrowsMoveTheCheck) {
@@ -623,7 +647,7 @@ TEST_F(Layer, EditBoxesAnswerTheKeysAsAWindowsEditControlDoes) {
          {{Qt::Key_End, none}, {Qt::Key_A, none}, {Qt::Key_B, none}, {Qt::Key_Z, ctrl}},
          "rec/*.rec",
          ""},
-        {"a second undo redoes",
+        {"a second undo redoes, what it puts back selected",
          {{Qt::Key_End, none},
           {Qt::Key_A, none},
           {Qt::Key_Home, none},
@@ -631,8 +655,56 @@ TEST_F(Layer, EditBoxesAnswerTheKeysAsAWindowsEditControlDoes) {
           {Qt::Key_Z, ctrl},
           {Qt::Key_Z, ctrl}},
          "brec/*.reca",
+         "b"},
+        {"Ctrl+Y redoes nothing",
+         {{Qt::Key_X, none}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}},
+         "rec/*.rec",
+         "rec/*.rec"},
+        {"Backspace after typing is undone alone",
+         {{Qt::Key_End, none},
+          {Qt::Key_A, none},
+          {Qt::Key_B, none},
+          {Qt::Key_Backspace, none},
+          {Qt::Key_Z, ctrl}},
+         "rec/*.recab",
+         "b"},
+        {"Backspaces one after another are undone together",
+         {{Qt::Key_End, none}, {Qt::Key_Backspace, none}, {Qt::Key_Backspace, none}, {Qt::Key_Z, ctrl}},
+         "rec/*.rec",
+         "ec"},
+        {"Delete on from a Backspace joins it",
+         {{Qt::Key_End, none},
+          {Qt::Key_Left, none},
+          {Qt::Key_Backspace, none},
+          {Qt::Key_Delete, none},
+          {Qt::Key_Z, ctrl}},
+         "rec/*.rec",
+         "ec"},
+        {"typing where Backspace deleted joins it",
+         {{Qt::Key_End, none}, {Qt::Key_Backspace, none}, {Qt::Key_X, none}, {Qt::Key_Z, ctrl}},
+         "rec/*.rec",
+         "c"},
+        {"typing on from where it stopped joins the run",
+         {{Qt::Key_End, none},
+          {Qt::Key_A, none},
+          {Qt::Key_Left, none},
+          {Qt::Key_Right, none},
+          {Qt::Key_B, none},
+          {Qt::Key_Z, ctrl}},
+         "rec/*.rec",
          ""},
-        {"Ctrl+Y redoes nothing", {{Qt::Key_X, none}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}}, "rec/*.rec", ""},
+        {"typing elsewhere starts a new step",
+         {{Qt::Key_End, none}, {Qt::Key_A, none}, {Qt::Key_Home, none}, {Qt::Key_B, none}, {Qt::Key_Z, ctrl}},
+         "rec/*.reca",
+         ""},
+        {"Shift+Delete with nothing selected deletes backwards",
+         {{Qt::Key_End, none}, {Qt::Key_Delete, shift}},
+         "rec/*.re",
+         ""},
+        {"Shift+Delete cuts a selection",
+         {{Qt::Key_End, none}, {Qt::Key_Left, shift}, {Qt::Key_Delete, shift}},
+         "rec/*.re",
+         ""},
     };
     run([&](HWND dialog) {
         auto* line = static_cast<QLineEdit*>(item_widget(dialog, edit));
@@ -645,6 +717,48 @@ TEST_F(Layer, EditBoxesAnswerTheKeysAsAWindowsEditControlDoes) {
             EXPECT_EQ(line->text(), QString(c.text)) << c.name;
             EXPECT_EQ(line->selectedText(), QString(c.selected)) << c.name;
         }
+    });
+}
+
+// Shift+Delete copies only what it cuts; with nothing selected it deletes
+// the character before the caret and leaves the clipboard alone.
+TEST_F(Layer, ShiftDeleteCopiesASelectionOnly) {
+    run([&](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, edit), "rec/*.rec");
+        auto* line = static_cast<QLineEdit*>(item_widget(dialog, edit));
+        line->setFocus();
+        QApplication::clipboard()->setText("before");
+        key(dialog, edit, Qt::Key_End);
+        key(dialog, edit, Qt::Key_Delete, Qt::ShiftModifier);
+        EXPECT_EQ(line->text(), QString("rec/*.re"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QString("before"));
+        key(dialog, edit, Qt::Key_Left, Qt::ShiftModifier);
+        key(dialog, edit, Qt::Key_Delete, Qt::ShiftModifier);
+        EXPECT_EQ(line->text(), QString("rec/*.r"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QString("e"));
+    });
+}
+
+// Only the left button moves the focus to an edit box or a button; the
+// middle button pastes nothing (Windows has no selection to paste).
+TEST_F(Layer, OnlyTheLeftButtonFocusesAControl) {
+    run([&](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, edit), "text");
+        const std::vector<int> ids = {edit, push, check};
+        item_widget(dialog, push)->setFocus();
+        QGuiApplication::clipboard()->setText("selection", QClipboard::Selection);
+        QTest::mouseClick(item_widget(dialog, edit), Qt::MiddleButton);
+        QTest::mouseClick(item_widget(dialog, check), Qt::MiddleButton);
+        QTest::mouseClick(item_widget(dialog, check), Qt::RightButton);
+        EXPECT_EQ(focused_id(dialog, ids), push);
+        EXPECT_FALSE(checked(dialog, check));
+        char text[16];
+        GetWindowTextA(GetDlgItem(dialog, edit), text, sizeof text);
+        EXPECT_STREQ(text, "text");
+        click(dialog, check);
+        EXPECT_EQ(focused_id(dialog, ids), check);
+        click(dialog, edit);
+        EXPECT_EQ(focused_id(dialog, ids), edit);
     });
 }
 
@@ -687,6 +801,209 @@ TEST_F(Layer, ListKeysMoveByRowsHomeAndEndGoToTheEndsAndNothingIsCopied) {
         QApplication::clipboard()->setText("before");
         key(dialog, list, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), QString("before"));
+    });
+}
+
+namespace {
+
+// The texts and states of a menu's items, separators left out.
+std::vector<std::pair<std::string, bool>> menu_items(const QMenu* menu) {
+    std::vector<std::pair<std::string, bool>> items;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) items.push_back({action->text().toStdString(), action->isEnabled()});
+    }
+    return items;
+}
+
+QMenu* open_menu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+}  // namespace
+
+// Alt+Space opens the window menu of a dialog that cannot be sized. Its
+// Escape closes it into menu mode, where keys go to the menu (a letter
+// reaches no control, Down opens it again) until a second Escape; the dialog
+// stays open throughout. Close is the close box.
+TEST_F(Layer, AltSpaceOpensTheWindowMenuWhoseEscapeLeavesMenuMode) {
+    std::vector<std::pair<int, int>> commands_before_close;
+    run([&](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, edit), "");
+        auto* line = static_cast<QLineEdit*>(item_widget(dialog, edit));
+        line->setFocus();
+        key(dialog, edit, Qt::Key_Space, Qt::AltModifier);
+        QMenu* menu = open_menu();
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::pair<std::string, bool>> items = {
+            {"&Restore", false},  {"&Move", true},      {"&Size", false},
+            {"Mi&nimize", false}, {"Ma&ximize", false}, {"&Close\tAlt+F4", true},
+        };
+        EXPECT_EQ(menu_items(menu), items);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_EQ(open_menu(), nullptr);
+        key(dialog, edit, Qt::Key_X);
+        EXPECT_EQ(line->text(), QString());
+        key(dialog, edit, Qt::Key_Down);
+        menu = open_menu();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        key(dialog, edit, Qt::Key_Escape);
+        key(dialog, edit, Qt::Key_Y);
+        EXPECT_EQ(line->text(), QString("y"));
+        EXPECT_TRUE(win32qt::widget_of(dialog)->isVisible());
+        commands_before_close = proc_.commands();
+
+        key(dialog, edit, Qt::Key_Space, Qt::AltModifier);
+        menu = open_menu();
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, Qt::Key_C);
+        EXPECT_EQ(open_menu(), nullptr);
+    });
+    EXPECT_TRUE(commands_before_close.empty());
+    EXPECT_EQ(proc_.commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+}
+
+// The window menu's Move: the arrows move the dialog, Enter keeps it there,
+// Escape moves it back; keys reach no control meanwhile.
+TEST_F(Layer, TheWindowMenusMoveMovesTheDialogByTheArrowsUntilEnter) {
+    run([&](HWND dialog) {
+        SetWindowTextA(GetDlgItem(dialog, edit), "");
+        QWidget* window = win32qt::widget_of(dialog);
+        item_widget(dialog, edit)->setFocus();
+        const auto move_by_keys = [&](std::vector<Qt::Key> keys) {
+            key(dialog, edit, Qt::Key_Space, Qt::AltModifier);
+            QMenu* menu = open_menu();
+            ASSERT_NE(menu, nullptr);
+            QTest::keyClick(menu, Qt::Key_M);
+            for (Qt::Key k : keys) key(dialog, edit, k);
+        };
+        const QPoint start = window->pos();
+        move_by_keys({Qt::Key_Right, Qt::Key_Down, Qt::Key_X, Qt::Key_Escape});
+        EXPECT_EQ(window->pos(), start);
+        move_by_keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Up, Qt::Key_Return});
+        const QPoint moved = window->pos() - start;
+        EXPECT_GT(moved.x(), 0);
+        EXPECT_LT(moved.y(), 0);
+        key(dialog, edit, Qt::Key_Y);  // moving has ended
+        char text[8];
+        GetWindowTextA(GetDlgItem(dialog, edit), text, sizeof text);
+        EXPECT_STREQ(text, "y");
+    });
+    EXPECT_TRUE(proc_.commands().empty());
+}
+
+namespace {
+
+std::vector<int> selected_rows(const QTableView* view) {
+    std::vector<int> rows;
+    for (const QModelIndex& row : view->selectionModel()->selectedRows()) rows.push_back(row.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// A press, one move with the left button held and a release, on the list's rows.
+void drag(QTableView* view, QPoint from, QPoint to) {
+    QWidget* rows = view->viewport();
+    QTest::mousePress(rows, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, rows->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows, &move);
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, to);
+}
+
+}  // namespace
+
+// A drag that starts below the last row or on a row's other columns draws
+// a selection rectangle: the rows it crosses are selected, whichever of
+// their columns it covers. One from a first column selects that row alone.
+TEST_F(Layer, ADragOffTheFirstColumnSelectsTheRowsItsRectangleCrosses) {
+    run([&](HWND dialog) {
+        add_column(dialog, 0, "name", 40);
+        add_column(dialog, 1, "level", 60);
+        add_items(dialog, {"a", "b", "c", "d"});
+        QApplication::processEvents();
+        auto* view = static_cast<QTableView*>(item_widget(dialog, list));
+        const int height = view->rowHeight(0);
+        const auto row_middle = [height](int x, int row) { return QPoint(x, row * height + height / 2); };
+        ASSERT_LT(5 * height, view->viewport()->height());  // room below the last row
+        const int other_column = 70, first_column = 10;
+        const struct {
+            const char* name;
+            QPoint from, to;
+            std::vector<int> selected;
+        } cases[] = {
+            {"up from below the last row",
+             QPoint(other_column, 5 * height),
+             row_middle(other_column, 1),
+             {1, 2, 3}},
+            {"down over another column", row_middle(other_column, 0), row_middle(other_column, 2), {0, 1, 2}},
+            {"into the first column", row_middle(other_column, 3), row_middle(first_column, 2), {2, 3}},
+            {"from a first column", row_middle(first_column, 0), row_middle(first_column, 2), {0}},
+            {"a press that hardly moves", row_middle(other_column, 1), row_middle(other_column + 1, 1), {}},
+        };
+        for (const auto& c : cases) {
+            view->selectionModel()->select(view->model()->index(3, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            drag(view, c.from, c.to);
+            EXPECT_EQ(selected_rows(view), c.selected) << c.name;
+        }
+    });
+}
+
+// Ctrl with the keypad's plus fits every column to its widest text; the
+// plus of the main keys does nothing.
+TEST_F(Layer, CtrlKeypadPlusFitsEveryColumnToItsWidestText) {
+    run([&](HWND dialog) {
+        add_column(dialog, 0, "name", 30);
+        add_column(dialog, 1, "level", 200);
+        add_items(dialog, {"a rather long name", "b"});
+        list_item(dialog, LVM_SETITEMA, 1, 1, "xy");
+        QApplication::processEvents();
+        auto* view = static_cast<QTableView*>(item_widget(dialog, list));
+        const QHeaderView* header = view->horizontalHeader();
+        view->setFocus();
+        key(dialog, list, Qt::Key_Plus, Qt::ControlModifier);
+        EXPECT_EQ(header->sectionSize(0), 30);
+        EXPECT_EQ(header->sectionSize(1), 200);
+        key(dialog, list, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+        const QFontMetrics metrics(view->font());
+        const int name = metrics.horizontalAdvance("a rather long name"),
+                  level = metrics.horizontalAdvance("xy");
+        EXPECT_GT(header->sectionSize(0), name);
+        EXPECT_LT(header->sectionSize(0), name + 20);
+        EXPECT_GT(header->sectionSize(1), level);
+        EXPECT_LT(header->sectionSize(1), level + 20);
+    });
+}
+
+// Type-ahead selects the row it finds alone, Shift held or not.
+TEST_F(Layer, TypeAheadWithShiftSelectsTheRowFoundAlone) {
+    run([&](HWND dialog) {
+        add_column(dialog, 0, "name", 40);
+        add_items(dialog, {"alpha", "beta", "gamma"});
+        QApplication::processEvents();
+        auto* view = static_cast<QTableView*>(item_widget(dialog, list));
+        view->setFocus();
+        key(dialog, list, Qt::Key_Home);
+        key(dialog, list, Qt::Key_G, Qt::ShiftModifier);
+        EXPECT_EQ(selected_rows(view), (std::vector<int>{2}));
+    });
+}
+
+// A press on a header item that moves a little inside it before the release
+// is a click: the owner hears of it.
+TEST_F(Layer, AHeaderPressThatMovesInsideItsItemIsAClick) {
+    run([&](HWND dialog) {
+        add_column(dialog, 0, "one", 60);
+        add_column(dialog, 1, "two", 60);
+        QApplication::processEvents();
+        QHeaderView* header = static_cast<QTableView*>(item_widget(dialog, list))->horizontalHeader();
+        const QPoint from(header->sectionViewportPosition(1) + 20, header->height() / 2),
+            to = from + QPoint(4, 1);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, header->viewport()->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+        EXPECT_EQ(proc_.notifications,
+                  (std::vector<std::tuple<UINT_PTR, UINT, int>>{{list, LVN_COLUMNCLICK, 1}}));
     });
 }
 

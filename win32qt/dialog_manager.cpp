@@ -9,9 +9,12 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
+#include "win32qt/menu.h"
 #include "win32qt/win32_qt.h"
 
 namespace win32qt {
@@ -179,9 +182,23 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_menu_) {
+        // Escape closes the menu into menu mode; the menu then closes itself.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            set_menu_mode(MenuMode::menu_bar);
+        return false;
+    }
     if (event->type() == QEvent::KeyPress) {
         for (const auto& c : controls_) {
             if (c->widget == watched) return dialog_key(c.get(), static_cast<QKeyEvent*>(event));
+        }
+    }
+    // The middle and right buttons leave the focus where it is.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        for (const auto& c : controls_) {
+            if (c->widget == watched && can_focus(*c) && c->kind != Kind::ListView)
+                c->widget->setFocus(Qt::MouseFocusReason);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -215,14 +232,11 @@ void DialogWindow::add_control(const ControlTemplate& t) {
 
     const PixelRect r = dialog_units_to_pixels(t.x, t.y, t.cx, t.cy, base_);
     w.widget->setGeometry(r.x, r.y, r.width, r.height);
-    // The list takes the focus itself, on a click in its rows: one on its
-    // header or scroll bars leaves the focus where it is, as on Windows.
-    if (w.kind == Kind::Static || w.kind == Kind::GroupBox || w.kind == Kind::Other ||
-        w.kind == Kind::ListView) {
-        w.widget->setFocusPolicy(Qt::NoFocus);
-    } else {
-        w.widget->setFocusPolicy(Qt::ClickFocus);  // Tab is the dialog manager's
-    }
+    // Tab is the dialog manager's, and a click focuses only with the left
+    // button (eventFilter); the list takes the focus itself, on a click in
+    // its rows: one on its header or scroll bars leaves the focus where it
+    // is, as on Windows.
+    w.widget->setFocusPolicy(Qt::NoFocus);
     w.widget->setEnabled(!(t.style & ws_disabled));
     w.widget->setVisible(t.style & ws_visible);
     w.widget->installEventFilter(this);
@@ -322,8 +336,19 @@ void DialogWindow::arrow_key(HWND__& from, bool previous) {
 // is the control that has the key, nullptr for the dialog itself. Edit boxes
 // and the list view keep the arrows, as they want them on Windows.
 bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
+    if (menu_mode_ != MenuMode::none) return menu_mode_key(event);
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
+    if ((self_.style & ws_sysmenu) && (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
+        if (key == Qt::Key_Space) {
+            open_window_menu();
+            return true;
+        }
+        if (key == Qt::Key_F4) {  // the window menu's Close
+            command(IDCANCEL, BN_CLICKED, nullptr);
+            return true;
+        }
+    }
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Up || key == Qt::Key_Down ||
         key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Alt || (modifiers & Qt::AltModifier))
         show_focus_cues();
@@ -338,7 +363,8 @@ bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
             return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+            // Ctrl does not change it: Ctrl+Tab moves on as Tab does.
+            if (modifiers & Qt::AltModifier) return false;
             if (HWND to = next_tab_item(control,
                                         event->key() == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier)))
                 focus(*to);
@@ -360,6 +386,98 @@ bool DialogWindow::dialog_key(HWND control, QKeyEvent* event) {
             }
             return false;
     }
+}
+
+namespace {
+
+// A press of any mouse button anywhere in the program, while it lives.
+class ClickWatch final : public QObject {
+public:
+    ClickWatch(QObject* parent, std::function<void()> pressed)
+        : QObject(parent), pressed_(std::move(pressed)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const std::function<void()> pressed = pressed_;  // it may end this watch
+            pressed();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
+}  // namespace
+
+// The window menu of a dialog that cannot be sized: Move and Close, the
+// rest greyed. Close is the close box.
+void DialogWindow::open_window_menu() {
+    set_menu_mode(MenuMode::none);
+    QMenu* menu = windows_menu(this);
+    const auto add = [menu](const char* title, bool enabled, const std::function<void()>& act = {}) {
+        QAction* action = menu->addAction(QString::fromLatin1(title));
+        action->setEnabled(enabled);
+        if (act) QObject::connect(action, &QAction::triggered, menu, act);
+    };
+    add("&Restore", false);
+    add("&Move", true, [this] {
+        moved_from_ = pos();
+        set_menu_mode(MenuMode::moving);
+    });
+    add("&Size", false);
+    add("Mi&nimize", false);
+    add("Ma&ximize", false);
+    menu->addSeparator();
+    add("&Close\tAlt+F4", true, [this] { command(IDCANCEL, BN_CLICKED, nullptr); });
+    menu->installEventFilter(this);
+    window_menu_ = menu;
+    menu->popup(mapToGlobal(QPoint(0, 0)));
+    // Opened from the keyboard, its first item is highlighted, greyed or not.
+    menu->setActiveAction(menu->actions().constFirst());
+}
+
+void DialogWindow::set_menu_mode(MenuMode mode) {
+    menu_mode_ = mode;
+    if (click_watch_) {
+        QApplication::instance()->removeEventFilter(click_watch_);
+        click_watch_->deleteLater();
+    }
+    click_watch_ =
+        mode == MenuMode::none ? nullptr : new ClickWatch(this, [this] { set_menu_mode(MenuMode::none); });
+}
+
+// In menu mode Escape and Alt leave it, the keys that open a menu (Space,
+// Up, Down, Enter) open the window menu again, and the rest go nowhere.
+// Moving, the arrows move the window.
+bool DialogWindow::menu_mode_key(const QKeyEvent* event) {
+    constexpr int step = 8;
+    const int key = event->key();
+    if (menu_mode_ == MenuMode::moving) {
+        if (key == Qt::Key_Left || key == Qt::Key_Right)
+            move(pos() + QPoint(key == Qt::Key_Left ? -step : step, 0));
+        else if (key == Qt::Key_Up || key == Qt::Key_Down)
+            move(pos() + QPoint(0, key == Qt::Key_Up ? -step : step));
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            if (key == Qt::Key_Escape) move(moved_from_);
+            set_menu_mode(MenuMode::none);
+        }
+        return true;
+    }
+    switch (key) {
+        case Qt::Key_Escape:
+        case Qt::Key_Alt: set_menu_mode(MenuMode::none); break;
+        case Qt::Key_Space:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Return:
+        case Qt::Key_Enter: open_window_menu(); break;
+        default: break;
+    }
+    return true;
 }
 
 void set_dialog_shown_hook(std::function<void(HWND dialog)> hook) { shown_hook() = std::move(hook); }

@@ -1,9 +1,10 @@
 // win32qt: the dialog manager. Makes a dialog's windows from its template,
 // runs it modally, moves the focus and answers the dialog keys (Tab, arrows,
-// Enter, Esc), and hands the controls' notifications to the dialog procedure.
-// Internal to the layer.
+// Enter, Esc, Alt+Space for the window menu), and hands the controls'
+// notifications to the dialog procedure. Internal to the layer.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 
 class QEventLoop;
 class QKeyEvent;
+class QMenu;
 
 namespace win32qt {
 
@@ -57,6 +59,10 @@ private:
     void arrow_key(HWND__& from, bool previous);
     bool dialog_key(HWND control, QKeyEvent* event);
     void show_focus_cues();
+    enum class MenuMode { none, menu_bar, moving };
+    void open_window_menu();
+    void set_menu_mode(MenuMode mode);
+    bool menu_mode_key(const QKeyEvent* event);
 
     DLGPROC procedure_;
     LPARAM param_;
@@ -69,6 +75,14 @@ private:
     INT_PTR result_ = 0;
     int depth_ = 0;
     QEventLoop* loop_ = nullptr;
+    QPointer<QMenu> window_menu_;
+    // The window menu closed with Escape leaves the dialog in menu mode: keys
+    // go to the menu bar that a Windows dialog without one still has (its
+    // window menu) until a second Escape or a click. Its Move item moves the
+    // window by the arrow keys until Enter (or Escape, which moves it back).
+    MenuMode menu_mode_ = MenuMode::none;
+    QPoint moved_from_;
+    QObject* click_watch_ = nullptr;
 };
 
 // WM_COMMAND to the control's dialog, e.g. BN_CLICKED or EN_CHANGE.

@@ -3,18 +3,19 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 #include "win32qt/dialog_manager.h"
+#include "win32qt/menu.h"
 #include "win32qt/window.h"
 
 namespace win32qt {
@@ -59,32 +60,36 @@ bool clipboard_has_text() {
     return data && data->hasText();
 }
 
-// A Windows menu's arrow keys stop on greyed items too.
-class MenuStyle final : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* answer) const override {
-        if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
-        return QProxyStyle::styleHint(hint, option, widget, answer);
-    }
-};
+// A Windows edit control's one undo step: where it changed the text, how
+// many characters it put in there and what it took out. Typing on where the
+// step's text ends or begins adds to it, and so do deletions that go on from
+// a step that only deleted (Backspace after Backspace, Delete after Delete);
+// anything else starts a new step, so Backspace after typing is undone alone.
+struct UndoStep {
+    int at = 0;
+    int inserted = 0;
+    QString removed;
 
-// Return on a greyed item (or on none) closes a Windows menu and does
-// nothing more; Qt's menu would pass the key on to the dialog.
-class MenuReturn final : public QObject {
-public:
-    using QObject::QObject;
+    bool empty() const { return inserted == 0 && removed.isEmpty(); }
 
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        auto* menu = static_cast<QMenu*>(object);
-        if ((key != Qt::Key_Return && key != Qt::Key_Enter) ||
-            (menu->activeAction() && menu->activeAction()->isEnabled()))
-            return false;
-        menu->close();
-        return true;
+    void record(int from, const QString& taken, int put) {
+        if (!taken.isEmpty()) {
+            const bool deleting_on = inserted == 0 && !removed.isEmpty();
+            if (deleting_on && from == at) {
+                removed += taken;
+            } else if (deleting_on && from + taken.size() == at) {
+                removed.prepend(taken);
+                at = from;
+            } else {
+                *this = {from, 0, taken};
+            }
+        }
+        if (put > 0) {
+            if (from == at || (inserted > 0 && from == at + inserted))
+                inserted += put;
+            else
+                *this = {from, put, {}};
+        }
     }
 };
 
@@ -95,8 +100,7 @@ public:
     // The program set the text: nothing to undo, as on Windows.
     void set_text(const QString& text) {
         setText(text);
-        can_undo_ = false;
-        typing_ = false;
+        undo_ = {};
     }
 
 protected:
@@ -121,6 +125,12 @@ protected:
             case Qt::Key_Home: move_caret(0, shift); return;
             case Qt::Key_End: move_caret(int(text.size()), shift); return;
             case Qt::Key_Delete:
+                // Shift+Delete cuts a selection; with none it deletes the
+                // character before the caret, as Backspace does.
+                if (shift && !control && !hasSelectedText()) {
+                    edit([this] { backspace(); });
+                    return;
+                }
                 if (control && !shift) {
                     // Ctrl+Delete: the rest of the line goes.
                     edit([this] {
@@ -136,7 +146,7 @@ protected:
                 return;  // Ctrl+Backspace deletes nothing
             case Qt::Key_Z:
                 if (control) {
-                    undo_toggle();
+                    undo();
                     return;
                 }
                 break;
@@ -145,7 +155,6 @@ protected:
                 // controls the Windows build takes (version 6).
                 if (control && !shift) {
                     setSelection(0, int(text.size()));
-                    typing_ = false;
                     return;
                 }
                 break;
@@ -167,7 +176,6 @@ protected:
         }
         if (clipboard_key && !event->matches(QKeySequence::Copy)) {
             edit([this, event] { QLineEdit::keyPressEvent(event); });
-            typing_ = false;  // a cut or a paste is undone alone
             return;
         }
         if (event->text().isEmpty() && event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backspace) {
@@ -177,9 +185,9 @@ protected:
         edit([this, event] { QLineEdit::keyPressEvent(event); });
     }
 
-    void mousePressEvent(QMouseEvent* event) override {
-        typing_ = false;
-        QLineEdit::mousePressEvent(event);
+    // Text from an input method (a dead key, a composed character) is typed.
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        edit([this, event] { QLineEdit::inputMethodEvent(event); });
     }
 
     // A double click selects the word under the pointer, or the last one
@@ -190,7 +198,6 @@ protected:
         const int at = cursorPositionAt(event->position().toPoint());
         const int start = word_edge(text, at) && at < text.size() ? at : word_edge_before(text, at);
         setSelection(start, word_edge_after(text, start) - start);
-        typing_ = false;
     }
 
     // Windows opens the menu when the right button comes up, so the release
@@ -205,6 +212,8 @@ protected:
             show_menu(event->globalPosition().toPoint());
             return event->accept();
         }
+        // The middle button pastes nothing: Windows has no selection to paste.
+        if (event->button() == Qt::MiddleButton) return event->accept();
         QLineEdit::mouseReleaseEvent(event);
     }
 
@@ -216,27 +225,16 @@ private:
         const bool shown = echoMode() == QLineEdit::Normal;
         const bool selected = hasSelectedText();
         // A popup, not a nested loop: the box's owner goes on handling messages.
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        auto* style = new MenuStyle;
-        style->setParent(menu);
-        menu->setStyle(style);
-        menu->installEventFilter(new MenuReturn(menu));
+        QMenu* menu = windows_menu(this);
         const auto add = [menu](const char* title, bool enabled, auto act) {
             menu->addAction(QString::fromLatin1(title), act)->setEnabled(enabled);
         };
-        add("&Undo", can_undo_ && writable, [this] { undo_toggle(); });
+        add("&Undo", !undo_.empty() && writable, [this] { undo(); });
         menu->addSeparator();
-        add("Cu&t", selected && writable && shown, [this] {
-            edit([this] { cut(); });
-            typing_ = false;
-        });
+        add("Cu&t", selected && writable && shown, [this] { edit([this] { cut(); }); });
         add("&Copy", selected && shown, [this] { copy(); });
         add("&Paste", writable && clipboard_has_text(), [this] { paste_line(); });
-        add("&Delete", selected && writable, [this] {
-            edit([this] { del(); });
-            typing_ = false;
-        });
+        add("&Delete", selected && writable, [this] { edit([this] { del(); }); });
         menu->addSeparator();
         add("Select &All", !text().isEmpty() && selectedText().size() != text().size(),
             [this] { setSelection(0, int(text().size())); });
@@ -248,7 +246,6 @@ private:
         if (isReadOnly()) return;
         const QString line = first_line_of_clipboard();
         edit([this, &line] { insert(line); });
-        typing_ = false;  // a paste is undone alone
     }
 
     void move_caret(int to, bool extend) {
@@ -263,33 +260,46 @@ private:
             deselect();
             setCursorPosition(to);
         }
-        typing_ = false;
     }
 
-    // One undo step: the text before a run of typing, or before one cut or
-    // paste. Undo swaps it with the text, so a second undo redoes.
+    // A change to the text replaces one run of it and leaves the caret just
+    // past what it put in, which tells where it was even in a run of equal
+    // characters; it never starts past the selection it had.
     template <class Change>
     void edit(Change change) {
         const QString before = text();
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
         change();
-        if (text() != before && !typing_) {
-            undo_text_ = before;
-            can_undo_ = true;
+        const QString after = text();
+        if (after == before) return;
+        const int caret = cursorPosition();
+        const int end = int(before.size() - after.size()) + caret;  // where the replaced run ended
+        if (end < 0 || before.mid(end) != after.mid(caret)) {
+            undo_ = {0, int(after.size()), before};  // a step of its own, over all of it
+            return;
         }
-        typing_ = true;
+        int at = 0;
+        while (at < std::min({start, end, caret}) && before[at] == after[at]) ++at;
+        undo_.record(at, before.mid(at, end - at), caret - at);
     }
 
-    void undo_toggle() {
-        typing_ = false;
-        if (!can_undo_) return;
-        const QString now = text();
-        setText(undo_text_);
-        undo_text_ = now;
+    // Puts back what the step took and takes out what it put in, with what
+    // it put back selected; that is the step now, so a second undo redoes.
+    void undo() {
+        if (undo_.empty() || isReadOnly()) return;
+        const UndoStep step = undo_;
+        if (step.at + step.inserted > text().size()) {  // the text changed behind the step's back
+            undo_ = {};
+            return;
+        }
+        setSelection(step.at, step.inserted);
+        const QString taken = selectedText();
+        insert(step.removed);
+        undo_ = {step.at, int(step.removed.size()), taken};
+        setSelection(step.at, int(step.removed.size()));
     }
 
-    QString undo_text_;
-    bool can_undo_ = false;
-    bool typing_ = false;
+    UndoStep undo_;
 };
 
 EditBox* line_of(const HWND__& w) { return static_cast<EditBox*>(w.widget); }
@@ -319,6 +329,7 @@ bool create_edit(HWND__& w, QWidget* parent) {
     const std::uint32_t align = w.style & es_alignmask;
     edit->setAlignment(align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft);
     edit->setReadOnly(w.style & es_readonly);
+    edit->setAcceptDrops(false);  // a Windows edit box takes no dropped text
     if (w.style & es_password) edit->setEchoMode(QLineEdit::Password);
     HWND handle = &w;
     QObject::connect(edit, &QLineEdit::textChanged, edit, [handle] { notify_parent(*handle, EN_CHANGE); });

@@ -1,17 +1,20 @@
 // The SysListView32 class in report view: rows of text cells under column
 // headers, over compact storage.
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "win32qt/dialog_manager.h"
@@ -196,9 +199,11 @@ public:
 // scroll; Space selects the focused row alone, Shift+Space the rows from the
 // anchor to it, Ctrl+arrows move the focus without selecting, Ctrl+A selects
 // nothing. Only a click on a row's first column selects it (left or right
-// button); one elsewhere clears the selection unless Shift or Ctrl is held;
-// the middle button does nothing. Type-ahead looks at the first column.
-// Ctrl+C is the owner's (KeyDown above).
+// button); one elsewhere clears the selection unless Shift or Ctrl is held,
+// and a drag from there selects the rows its rectangle crosses; the middle
+// button does nothing. Type-ahead looks at the first column. Ctrl with the
+// keypad's plus fits the columns to their texts. Ctrl+C is the owner's
+// (KeyDown above).
 class ListView final : public QTableView {
 public:
     using QTableView::QTableView;
@@ -238,6 +243,8 @@ protected:
                                                          const QEvent* event) const override {
         if (event && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<const QKeyEvent*>(event);
+            // With no focused row, Space changes nothing.
+            if (key->key() == Qt::Key_Space && !index.isValid()) return QItemSelectionModel::NoUpdate;
             if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier))
                 return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
         }
@@ -247,6 +254,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->matches(QKeySequence::SelectAll)) return event->accept();
         const Qt::KeyboardModifiers modifiers = event->modifiers();
+        if (event->key() == Qt::Key_Plus && (modifiers & Qt::KeypadModifier) &&
+            (modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
+                Qt::ControlModifier) {
+            fit_columns();
+            return event->accept();
+        }
         const bool moves = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
                            event->key() == Qt::Key_Home || event->key() == Qt::Key_End ||
                            event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
@@ -283,7 +296,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return event->accept();
         setFocus(Qt::MouseFocusReason);
+        delete marquee_.band;
+        marquee_ = {};
         const QModelIndex at = indexAt(event->position().toPoint());
+        // A left press off the first column may start a selection rectangle.
+        if (event->button() == Qt::LeftButton && selectionMode() == ExtendedSelection &&
+            (!at.isValid() || at.column() != 0))
+            marquee_.from = event->position().toPoint() + QPoint(horizontalOffset(), verticalOffset());
         if (at.isValid() && at.column() != 0) {
             // Shift or Ctrl held, it keeps the selection.
             if (!(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
@@ -308,8 +327,30 @@ protected:
         scrollTo(at);
     }
 
-    // Dragging over rows selects nothing on Windows.
-    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    // A drag that starts on a row's first column selects nothing more on
+    // Windows (it would drag the row); one that starts elsewhere draws a
+    // selection rectangle, which selects the rows it crosses.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        event->accept();
+        if (!marquee_.from || !(event->buttons() & Qt::LeftButton)) return;
+        const QPoint to = event->position().toPoint() + QPoint(horizontalOffset(), verticalOffset());
+        if (!marquee_.band) {
+            if ((to - *marquee_.from).manhattanLength() < QApplication::startDragDistance()) return;
+            marquee_.band = new QRubberBand(QRubberBand::Rectangle, viewport());
+            marquee_.band->show();
+        }
+        const QRect area = QRect(*marquee_.from, to).normalized();
+        marquee_.band->setGeometry(area.translated(-horizontalOffset(), -verticalOffset()));
+        select_rows_in(area);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool dragged = marquee_.band;
+        delete marquee_.band;
+        marquee_ = {};
+        if (dragged) return event->accept();
+        QTableView::mouseReleaseEvent(event);
+    }
 
     // The second press of a double click selects nothing, even on another
     // row (the list scrolled between the presses); the first one did.
@@ -341,6 +382,34 @@ public:
     }
 
 private:
+    // Each column as wide as its widest text and a margin either side, as
+    // the list view's Ctrl with the keypad's plus makes them.
+    void fit_columns() {
+        const int rows = model()->rowCount();
+        if (rows == 0) return;
+        constexpr int margins = 12;
+        const QFontMetrics metrics(font());
+        for (int column = 0; column < model()->columnCount(); ++column) {
+            int widest = 0;
+            for (int row = 0; row < rows; ++row)
+                widest = std::max(widest,
+                                  metrics.horizontalAdvance(model()->index(row, column).data().toString()));
+            horizontalHeader()->resizeSection(column, widest + margins);
+        }
+    }
+
+    // The rows that area (in the list's content, all rows as high) reaches
+    // into, whichever columns it covers; the rest lose their selection.
+    void select_rows_in(const QRect& area) {
+        const int height = std::max(verticalHeader()->defaultSectionSize(), 1);
+        const int first = std::max(area.top() / height, 0);
+        const int last = std::min(area.bottom() / height, model()->rowCount() - 1);
+        QItemSelection rows;
+        if (first <= last)
+            rows.select(model()->index(first, 0), model()->index(last, model()->columnCount() - 1));
+        selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    }
+
     // Scrolled to the end, Qt puts the last row at the bottom and shows a part
     // of the one above the first whole row; Windows keeps the top row whole and
     // leaves room below the last.
@@ -385,6 +454,14 @@ private:
     // Where a Shift selection starts; a sort moves it with its row, as it
     // does the focused row.
     QPersistentModelIndex anchor_;
+
+    // A selection rectangle: where its press was (in the list's content),
+    // and its band once the pointer has moved far enough to draw it.
+    struct Marquee {
+        std::optional<QPoint> from;
+        QRubberBand* band = nullptr;
+    };
+    Marquee marquee_;
 };
 
 LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {

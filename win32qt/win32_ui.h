@@ -9,9 +9,10 @@
 //   WS_SYSMENU), in dialog units of the template font;
 //   WM_INITDIALOG, WM_COMMAND, EndDialog, GetDlgItem, Get/SetWindowTextA;
 //   WM_SETREDRAW and InvalidateRect on any window.
-// - Focus and keys: Tab and Shift+Tab over WS_TABSTOP in template order,
-//   arrows among the radio buttons of a WS_GROUP, Enter (default button),
-//   Esc and the close box (IDCANCEL).
+// - Focus and keys: Tab and Shift+Tab (with Ctrl too) over WS_TABSTOP in
+//   template order, arrows among the radio buttons of a WS_GROUP, Enter
+//   (default button), Esc, the close box and Alt+F4 (IDCANCEL); with
+//   WS_SYSMENU, Alt+Space opens the window menu (Move, Close).
 // - BUTTON: push, default push, check box (auto, 3-state), radio button
 //   (auto), group box; BN_CLICKED, BM_GETCHECK, BM_SETCHECK.
 // - EDIT: one line, ES_LEFT/CENTER/RIGHT, ES_AUTOHSCROLL, ES_PASSWORD,
