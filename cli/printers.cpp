@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_time.h"
+#include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
@@ -233,26 +234,29 @@ std::size_t shown_width(const std::string& utf8) {
 
 // For people: the texts as UTF-8, each column as wide as its widest value,
 // so that a long name never runs into the next column; --best's by level.
+// The date is the file's, in local time, to the minute.
 class TablePrinter final : public RowPrinter {
 public:
     TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
 
     void print(const ListRow& row, const char*) override {
-        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time"));
-        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time));
+        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time", "date"));
+        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
+                              row.facts_known ? local_date_text(row.modified) : "-"));
     }
 
     void end() override {
         if (rows_.empty()) return;
-        out_.put(aligned_columns(rows_, {false, false, false, false}).c_str());
+        out_.put(aligned_columns(rows_, {false, false, false, false, false}).c_str());
         rows_.clear();
     }
 
 private:
-    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m,
-                                   std::string time) const {
-        if (level_first_) return {std::move(lev), std::move(s_m), std::move(time), std::move(rec)};
-        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time)};
+    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m, std::string time,
+                                   std::string date) const {
+        if (level_first_)
+            return {std::move(lev), std::move(s_m), std::move(time), std::move(date), std::move(rec)};
+        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
     }
 
     Output& out_;
