@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -1050,6 +1051,108 @@ TEST_F(CliRuns, SortDateOrdersByModificationTime) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["modified"], "1970-01-01T00:01:40Z");
     EXPECT_EQ(rows[1]["modified"], "1970-01-01T00:03:20Z");
+}
+
+// --since and --until keep the runs modified in their window, ends included:
+// a date from its first second through its last, a time to the minute
+// through its last second. a..i are 2026-03-01..09 at noon.
+TEST_F(CliRuns, SinceAndUntilKeepTheRunsOfTheirWindow) {
+    const std::string all =
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h + line_i;
+    const std::pair<std::string, std::string> cases[] = {
+        {"--since 2026-03-03", all.substr(std::string(line_a).size() + std::string(line_b).size())},
+        {"--until 2026-03-02", std::string(line_a) + line_b},
+        {"--since 2026-03-02 --until 2026-03-02", line_b},
+        {"--since 2026-03-02T12:00 --until '2026-03-04 12:00'", std::string(line_b) + line_c + line_d},
+        {"--since 2026-03-02T12:00:01 --until 2026-03-04T11:59:59", line_c},
+        {"--until 2026-03-04T11:59", std::string(line_a) + line_b + line_c},
+        {"--since=2026-03-08T12:00", std::string(line_h) + line_i},
+        {"--since 2026-03-10", ""},
+        {"--since 2026-03-05 --until 2026-03-03", ""},
+        // With the filters, --best and --sort.
+        {"--since 2026-03-04 --internals", std::string(line_d) + line_i},
+        {"--until 2026-03-04 --players 2", line_d},
+        {"--since 2026-03-04 --best", std::string(line_d) + line_i + line_h + line_f},
+        {"--until 2026-03-05 --best --internal 10", line_a},
+        {"--since 2026-03-05 --sort time --reverse", std::string(line_g) + line_h + line_e + line_i + line_f},
+    };
+    for (const auto& [args, out] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = cli(dir, args + " --txt");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, out);
+        // stat.txt holds the kept rows, in pass order (--best's in level order).
+        if (args.find("--sort") == std::string::npos) {
+            EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(out));
+        }
+    }
+    // Every format and --summary count the same runs.
+    const nlohmann::json rows =
+        nlohmann::json::parse(cli(dir, "--format json --since 2026-03-02 --until 2026-03-03").out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["modified"], "2026-03-02T11:00:00Z");
+    EXPECT_EQ(rows[1]["modified"], "2026-03-03T11:00:00Z");
+    EXPECT_EQ(lines_of(cli(dir, "--format csv --since 2026-03-09").out).size(), 2u);
+    EXPECT_EQ(cli(dir, "--format table --since 2026-03-09").out,
+              "rec file  lev file     s/m  time     date\n"
+              "i.rec     internal 10  m    0:06.86  2026-03-09 12:00\n");
+    const nlohmann::json summary =
+        nlohmann::json::parse(cli(dir, "--summary --format json --until 2026-03-01 --internals").out);
+    ASSERT_EQ(summary["levels"].size(), 1u);
+    EXPECT_EQ(summary["levels"][0]["runs"], 1);
+    EXPECT_EQ(summary["levels"][0]["best_rec_file"], "a.rec");
+    EXPECT_EQ(summary["internal_total"]["levels_finished"], 1);
+}
+
+// A date is the local day, whatever its length: 2026-03-29 has 23 hours in
+// test_zone, from 23:00 UTC the day before to 21:59:59 UTC.
+TEST(CliDates, ADateIsItsLocalDayAcrossTheChangeToSummerTime) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    const std::pair<const char*, std::int64_t> runs[] = {{"before", 1774738799},  // 2026-03-28 23:59:59 CET
+                                                         {"first", 1774738800},   // 2026-03-29 00:00 CET
+                                                         {"last", 1774821599},    // 2026-03-29 23:59:59 CEST
+                                                         {"after", 1774821600}};  // 2026-03-30 00:00 CEST
+    for (const auto& [name, seconds] : runs) {
+        const fs::path path = dir.path() / "rec" / (std::string(name) + ".rec");
+        write_file(path, single_player(on_level("QWQUU001.LEV", 12)));
+        set_modified(path, seconds);
+    }
+    EXPECT_EQ(cli(dir, "--format table --sort date --since 2026-03-29 --until 2026-03-29").out,
+              "rec file   lev file    s/m  time     date\n"
+              "first.rec  internal 1  s    0:27.47  2026-03-29 00:00\n"
+              "last.rec   internal 1  s    0:27.47  2026-03-29 23:59\n");
+    EXPECT_EQ(cli(dir, "--format table --sort date --until '2026-03-28 23:59'").out,
+              "rec file    lev file    s/m  time     date\n"
+              "before.rec  internal 1  s    0:27.47  2026-03-28 23:59\n");
+    EXPECT_EQ(cli(dir, "--format table --since '2026-03-30 00:00:00'").out,
+              "rec file   lev file    s/m  time     date\n"
+              "after.rec  internal 1  s    0:27.47  2026-03-30 00:00\n");
+    // In another zone the same files fall on other days.
+    const std::string utc = "TZ=UTC0 '" CLOCKR_CLI "'";
+    EXPECT_EQ(cli(dir, "--sort date --since 2026-03-29 --until 2026-03-29", utc).out,
+              "last.rec      internal 1    s   0:27.47\n"
+              "after.rec     internal 1    s   0:27.47\n");
+}
+
+// An age counts back from now: the files are days away from every bound, so
+// that the test holds however long it takes.
+TEST_F(CliRuns, AnAgeCountsBackFromNow) {
+    const std::int64_t now = std::time(nullptr);
+    const std::pair<const char*, std::int64_t> ages[] = {
+        {"a", 30 * day},  {"b", 12 * day},  {"c", 5 * day},   {"d", 3600},     {"e", 400 * day},
+        {"f", 400 * day}, {"g", 400 * day}, {"h", 400 * day}, {"i", 400 * day}};
+    for (const auto& [name, age] : ages)
+        set_modified(dir.path() / "rec" / (std::string(name) + ".rec"), now - age);
+    const std::pair<std::string, std::string> cases[] = {
+        {"--since 1w", std::string(line_c) + line_d},
+        {"--since 36h", line_d},
+        {"--since 2w --until 1w", line_b},
+        {"--since 5w --until 3d", std::string(line_a) + line_b + line_c},
+        {"--until 52w --players 1", std::string(line_e) + line_f + line_g + line_h},
+        {"--since 1000000h --until 700h", std::string(line_a) + line_e + line_f + line_g + line_h + line_i},
+    };
+    for (const auto& [args, out] : cases) EXPECT_EQ(cli(dir, args).out, out) << args;
 }
 
 // One pass per pattern, one after another, with one report for all of them.
