@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 #include <CLI/CLI.hpp>
 
+#include "cli/local_time.h"
 #include "cli/options.h"
 
 namespace {
@@ -48,6 +50,9 @@ CLI::Validator value_check(const Option& option) {
                     for (const Choice& c : option.choices)
                         if (value == c.name) return {};
                     return "'" + value + "' is unknown";
+                case ValueKind::When:
+                    if (!parse_when(value, Bound::Since, 0)) return "'" + value + "' is no date, time or age";
+                    return {};
                 case ValueKind::None: break;
             }
             return {};
@@ -176,7 +181,7 @@ std::optional<std::string> clash(const bool* given) {
 
 // The one place where a given option, with its value as typed, becomes what
 // the run does.
-void apply(const Option& o, const std::string& value, CommandLine& line) {
+void apply(const Option& o, const std::string& value, std::int64_t now, CommandLine& line) {
     switch (o.id) {
         case OptionId::Help:
         case OptionId::Version:
@@ -196,6 +201,14 @@ void apply(const Option& o, const std::string& value, CommandLine& line) {
             line.list.filter = FilterMode::External;
             break;
         case OptionId::Players: line.players = choice_value(o, value); break;
+        case OptionId::Since:
+            line.since = parse_when(value, Bound::Since, now);
+            line.since_given = value;
+            break;
+        case OptionId::Until:
+            line.until = parse_when(value, Bound::Until, now);
+            line.until_given = value;
+            break;
         case OptionId::ThreeDigits: line.list.three_digits = true; break;
         case OptionId::Txt: line.txt = true; break;
         case OptionId::Format: line.format = static_cast<Format>(choice_value(o, value)); break;
@@ -262,8 +275,10 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         return 2;
     }
 
+    // One now for both ends, so that --since 2d --until 1d is one day.
+    const std::int64_t now = std::time(nullptr);
     for (std::size_t i = 0; i < count; ++i)
-        if (added[i]->count() > 0) apply(options[i], values[i], line);
+        if (added[i]->count() > 0) apply(options[i], values[i], now, line);
     line.patterns = std::move(words[static_cast<std::size_t>(OptionId::Pattern)]);
     if (line.patterns.empty()) line.patterns.emplace_back(option(OptionId::Pattern).default_value);
     return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ struct CommandLine {
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
     ListOptions list;                   // the level filter and --three-digits; not the pattern
     int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
+    // --since and --until: the runs whose rec file was modified in this
+    // window (seconds since 1970 UTC, both ends kept), and the values as typed.
+    std::optional<std::int64_t> since, until;
+    std::string since_given, until_given;
     bool txt = false;
     std::optional<Format> format;  // not given: table on a terminal, text otherwise
     std::optional<SortBy> sort;

@@ -42,7 +42,7 @@ public:
     // Folders that could not be listed, and entries left out.
     int failed_folders() const { return failed_folders_; }
     int left_out_entries() const { return left_out_entries_; }
-    // The runs read whole, those the level filter and --players kept, and the
+    // The runs read whole, those the level filter, --players, --since and --until kept, and the
     // rows taken to print or sum up (after --best).
     int runs_read() const { return runs_read_; }
     int runs_kept() const { return runs_kept_; }

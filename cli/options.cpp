@@ -4,6 +4,10 @@
 
 namespace {
 
+const char* const when_forms =
+    "YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time, or an age before now: a whole number with "
+    "h, d or w, as 36h, 10d, 2w";
+
 // "a, b or c"
 std::string listed(std::span<const Choice> choices) {
     std::string list;
@@ -32,6 +36,7 @@ std::string expected_value(const Option& option) {
         case ValueKind::Text:
             return std::string(option.what) + " of at most " + std::to_string(option.max_length) +
                    " characters";
+        case ValueKind::When: return when_forms;
         case ValueKind::None: break;
     }
     return {};
@@ -49,6 +54,7 @@ std::string help_suffix(const Option& o) {
         case ValueKind::Text:
             add(value_name + " at most " + std::to_string(o.max_length) + " characters");
             break;
+        case ValueKind::When: add(value_name + " " + when_forms); break;
         case ValueKind::None: break;
     }
     if (o.default_value) add(std::string("default ") + o.default_value);

@@ -35,6 +35,8 @@ enum class OptionId : int {
     Internal,
     External,
     Players,
+    Since,
+    Until,
     ThreeDigits,
     Txt,
     Format,
@@ -52,6 +54,7 @@ enum class ValueKind : int {
     Number,  // a decimal whole number from low to high
     Text,    // at most max_length characters
     Choice,  // one of choices
+    When,    // a local date, a local date and time, or an age (cli/local_time)
 };
 
 // What the bash completion offers for the word after the option (for a
@@ -181,6 +184,19 @@ inline constexpr Option options[] = {
      .choices = players_choices,
      .help = "only runs of N players: single-player (s) or two-player (m)",
      .completion = Completion::Choices},
+    {.id = OptionId::Since,
+     .name = "--since",
+     .value = ValueKind::When,
+     .metavar = "WHEN",
+     .help = "only runs whose rec file was modified at or after WHEN; a date counts from its start",
+     .completion = Completion::Nothing},
+    {.id = OptionId::Until,
+     .name = "--until",
+     .value = ValueKind::When,
+     .metavar = "WHEN",
+     .help = "only runs whose rec file was modified at or before WHEN; a date, or a time to the minute, "
+             "counts through its end",
+     .completion = Completion::Nothing},
     {.id = OptionId::ThreeDigits, .name = "--three-digits", .help = "times in thousandths"},
     {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current folder"},
     {.id = OptionId::Format,

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <date/date.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/json_time.h"
+#include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
@@ -101,25 +104,19 @@ void add_time_fields(nlohmann::ordered_json& object, const std::string& prefix, 
 }
 
 void format_utc(std::int64_t seconds, char* text) {
-    // Days to a civil date, proleptic Gregorian, for any day count.
-    const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
-    const std::int64_t in_day = seconds - days * 86400;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t day_of_era = z - era * 146097;
-    const std::int64_t year_of_era =
-        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t mp = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    // Years past 9999 do not fit; the clamp keeps the text's shape.
-    const auto two = [](std::int64_t n) { return static_cast<int>(n); };
+    // Years outside 0 to 9999 do not fit the text's shape: such a time shows
+    // as the nearest that does.
+    constexpr date::sys_seconds first{date::sys_days{date::year{0} / 1 / 1}};
+    constexpr date::sys_seconds last{date::sys_days{date::year{10000} / 1 / 1} - std::chrono::seconds{1}};
+    const date::sys_seconds t = std::clamp(date::sys_seconds{std::chrono::seconds{seconds}}, first, last);
+    const auto day = date::floor<date::days>(t);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
     char wide[64];
-    std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02dZ",
-                  static_cast<int>(std::clamp<std::int64_t>(year, 0, 9999)), two(month), two(day),
-                  two(in_day / 3600), two(in_day / 60 % 60), two(in_day % 60));
+    std::snprintf(wide, sizeof wide, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     std::memcpy(text, wide, utc_text_room - 1);
     text[utc_text_room - 1] = '\0';
 }
@@ -233,26 +230,29 @@ std::size_t shown_width(const std::string& utf8) {
 
 // For people: the texts as UTF-8, each column as wide as its widest value,
 // so that a long name never runs into the next column; --best's by level.
+// The date is the file's, in local time, to the minute.
 class TablePrinter final : public RowPrinter {
 public:
     TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
 
     void print(const ListRow& row, const char*) override {
-        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time"));
-        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time));
+        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time", "date"));
+        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
+                              row.facts_known ? local_date_text(row.modified) : "-"));
     }
 
     void end() override {
         if (rows_.empty()) return;
-        out_.put(aligned_columns(rows_, {false, false, false, false}).c_str());
+        out_.put(aligned_columns(rows_, {false, false, false, false, false}).c_str());
         rows_.clear();
     }
 
 private:
-    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m,
-                                   std::string time) const {
-        if (level_first_) return {std::move(lev), std::move(s_m), std::move(time), std::move(rec)};
-        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time)};
+    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m, std::string time,
+                                   std::string date) const {
+        if (level_first_)
+            return {std::move(lev), std::move(s_m), std::move(time), std::move(date), std::move(rec)};
+        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
     }
 
     Output& out_;

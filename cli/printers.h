@@ -38,8 +38,9 @@ public:
 // objects, the texts and the same facts typed. csv, tsv and json also give
 // each file's path, modification time and size, as the read found them
 // (ListOptions::file_facts), and the names as UTF-8. table: a header and the
-// four columns aligned to their widest value, printed at the end, the level
-// first when level_first (--best); nothing at all without a row.
+// four columns and the file's local date aligned to their widest value,
+// printed at the end, the level first when level_first (--best); nothing at
+// all without a row.
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out, bool level_first);
 
 // RFC 4180: s as it is, or quoted when it holds a comma, a quote or a line break.

@@ -32,10 +32,10 @@ ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     // options.report stays off: the rows reach stat.txt through ListedRows,
     // which alone knows what --best chooses.
     options.report = false;
-    // The times and sizes cost a system call a file on Linux: only when shown or sorted by.
+    // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
     const Format format = line.format.value_or(Format::Text);
     options.file_facts =
-        format == Format::Csv || format == Format::Tsv || format == Format::Json || line.sort == SortBy::Date;
+        format != Format::Text || line.summary || line.sort == SortBy::Date || line.since || line.until;
     return options;
 }
 
@@ -63,6 +63,8 @@ std::string filters_text(const CommandLine& line) {
         case FilterMode::External: add(OptionId::External, line.list.external_name); break;
     }
     if (line.players != 0) add(OptionId::Players, std::to_string(line.players));
+    if (line.since) add(OptionId::Since, line.since_given);
+    if (line.until) add(OptionId::Until, line.until_given);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/json_time.h"
+#include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
@@ -66,6 +67,14 @@ Totals totals(const std::vector<ListRow>& rows, bool three_digits) {
              {"m", "two-player", internal_total(rows, "m", three_digits)}}};
 }
 
+// row's modification time as JSON and CSV give it, in UTC; empty where unknown.
+std::string utc_text(const ListRow& row) {
+    if (!row.facts_known) return "";
+    char text[utc_text_room];
+    format_utc(row.modified, text);
+    return text;
+}
+
 std::string missing_text(const std::vector<int>& missing, const char* separator) {
     std::string text;
     for (const int level : missing) text += (text.empty() ? "" : separator) + std::to_string(level);
@@ -78,15 +87,16 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
                 const Totals& totals, bool three_digits) {
     if (rows.empty()) return;
     std::vector<std::vector<std::string>> table = {
-        {"lev file", "s/m", "runs", "finished", "best", "rec file"}};
+        {"lev file", "s/m", "runs", "finished", "best", "date", "rec file"}};
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
         table.push_back({name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
                          std::to_string(g.finished), best ? best->time : "-",
+                         best && best->facts_known ? local_day_text(best->modified) : "-",
                          best ? name_to_utf8(best->rec_file) : "-"});
     }
-    out.put(aligned_columns(table, {false, false, true, true, false, false}).c_str());
+    out.put(aligned_columns(table, {false, false, true, true, false, false, false}).c_str());
     for (const Totals::Kind& kind : totals.kinds) {
         if (!kind.total) continue;
         const InternalTotal& total = *kind.total;
@@ -104,16 +114,17 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
 void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
                      const std::vector<LevelGroup>& groups, const Totals& totals,
                      const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
-    out.put(delimited_line(format,
-                           {"lev file", "s/m", "runs", "finished", "best time", "best rec file", "best path"})
+    out.put(delimited_line(format, {"lev file", "s/m", "runs", "finished", "best time", "best rec file",
+                                    "best path", "best modified"})
                 .c_str());
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        out.put(delimited_line(format, {name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
-                                        std::to_string(g.finished), best ? best->time : "",
-                                        best ? name_to_utf8(best->rec_file) : "",
-                                        best ? name_to_utf8(path_of(*g.best).c_str()) : ""})
+        out.put(delimited_line(
+                    format, {name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
+                             std::to_string(g.finished), best ? best->time : "",
+                             best ? name_to_utf8(best->rec_file) : "",
+                             best ? name_to_utf8(path_of(*g.best).c_str()) : "", best ? utc_text(*best) : ""})
                     .c_str());
     }
     out.put(delimited_line(format, {}).c_str());
@@ -156,6 +167,7 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
         object["internal_level"] = level ? ordered_json(*level) : nullptr;
         object["best_path"] = best ? ordered_json(name_to_utf8(path_of(*g.best).c_str())) : nullptr;
         add_time_fields(object, "best_", best);
+        object["best_modified"] = best && best->facts_known ? ordered_json(utc_text(*best)) : nullptr;
         levels.push_back(std::move(object));
     }
     const ordered_json summary = {

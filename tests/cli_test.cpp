@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -28,6 +29,20 @@ void set_modified(const fs::path& path, std::int64_t seconds) {
     const utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
     ASSERT_EQ(utime(path.c_str(), &times), 0) << path;
 }
+
+// Sets the modification time of every file in folder.
+void set_all_modified(const fs::path& folder, std::int64_t seconds) {
+    for (const auto& e : fs::directory_iterator(folder)) set_modified(e.path(), seconds);
+}
+
+// The local time zone of every run of the program, with daylight saving, so
+// that no date depends on the machine's: CET, and CEST from the last Sunday in
+// March (2026-03-29) to the last in October.
+const char* const test_zone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// 2026-03-01 12:00 in test_zone, and a day.
+constexpr std::int64_t march_1st_noon = 1772362800;
+constexpr std::int64_t day = 86400;
 
 std::string size_of(const fs::path& path) { return std::to_string(fs::file_size(path)); }
 
@@ -68,8 +83,8 @@ struct CliRun {
 // The command line front end as a process, in dir, with arguments given as
 // shell words; program may also set variables in front of it.
 CliRun cli(const TempDir& dir, const std::string& args, const std::string& program = "'" CLOCKR_CLI "'") {
-    const std::string command =
-        "cd '" + dir.path().string() + "' && " + program + " " + args + " >.out 2>.err </dev/null";
+    const std::string command = "cd '" + dir.path().string() + "' && TZ='" + test_zone + "' " + program +
+                                " " + args + " >.out 2>.err </dev/null";
     const int raw = std::system(command.c_str());
     CliRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(dir.path() / ".out"),
                read_file(dir.path() / ".err")};
@@ -148,12 +163,14 @@ TEST_F(Cli, TsvSeparatesTheColumnsByTabs) {
 // in characters (the names as UTF-8), so a long name never runs into its level.
 TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
     write_file(dir / "rec/a_long_name_of_a_run.rec", single_player(on_level("QWQUU055.LEV", 12)));
+    set_all_modified(dir.path() / "rec", march_1st_noon);
+    set_modified(dir.path() / "rec/b,\"q\".rec", march_1st_noon + 28 * day);  // 11:00 UTC, in CEST
     const std::string table =
-        "rec file                  lev file     s/m  time\n"
-        "a.rec                     internal 1   s    0:27.47\n"
-        "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
-        "b,\"q\".rec                 Foo.lev      m    1:08.68\n"
-        "c\xc3\xa9.rec                    Bar\xc3\xbf.lev     s    not finished\n";
+        "rec file                  lev file     s/m  time          date\n"
+        "a.rec                     internal 1   s    0:27.47       2026-03-01 12:00\n"
+        "a_long_name_of_a_run.rec  internal 55  s    0:27.47       2026-03-01 12:00\n"
+        "b,\"q\".rec                 Foo.lev      m    1:08.68       2026-03-29 13:00\n"
+        "c\xc3\xa9.rec                    Bar\xc3\xbf.lev     s    not finished  2026-03-01 12:00\n";
     const CliRun r = cli(dir, "--format table --txt");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, table);
@@ -162,25 +179,27 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
               "a.rec         internal 1    s   0:27.47\r\n"
               "a_long_name_of");
     EXPECT_EQ(cli(dir, "--format table --sort lev --reverse --internals").out,
-              "rec file                  lev file     s/m  time\n"
-              "a_long_name_of_a_run.rec  internal 55  s    0:27.47\n"
-              "a.rec                     internal 1   s    0:27.47\n");
+              "rec file                  lev file     s/m  time     date\n"
+              "a_long_name_of_a_run.rec  internal 55  s    0:27.47  2026-03-01 12:00\n"
+              "a.rec                     internal 1   s    0:27.47  2026-03-01 12:00\n");
     // No bare header: nothing at all.
     EXPECT_EQ(cli(dir, "--format table 'rec/*.none'").out, "");
     // Wide characters take two columns, combining marks none.
     write_file(dir / "rec/\xe8\xb7\x91.rec", single_player(on_level("QWQUU001.LEV", 12)));  // 跑
     write_file(dir / "rec/e\xcc\x81.rec", single_player(on_level("QWQUU001.LEV", 12)));     // e and an acute
+    set_all_modified(dir.path() / "rec", march_1st_noon);
     EXPECT_EQ(cli(dir, "--format table --internal 1").out,
-              "rec file  lev file    s/m  time\n"
-              "a.rec     internal 1  s    0:27.47\n"
-              "e\xcc\x81.rec     internal 1  s    0:27.47\n"
-              "\xe8\xb7\x91.rec    internal 1  s    0:27.47\n");
+              "rec file  lev file    s/m  time     date\n"
+              "a.rec     internal 1  s    0:27.47  2026-03-01 12:00\n"
+              "e\xcc\x81.rec     internal 1  s    0:27.47  2026-03-01 12:00\n"
+              "\xe8\xb7\x91.rec    internal 1  s    0:27.47  2026-03-01 12:00\n");
     // The default on a terminal, as script(1) gives one; text in a pipe.
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && script -qec \"'" CLOCKR_CLI "' rec/a.rec 2>/dev/null\" /dev/null >.tty";
+    const std::string command = "cd '" + dir.path().string() + "' && TZ='" + test_zone +
+                                "' script -qec \"'" CLOCKR_CLI "' rec/a.rec 2>/dev/null\" /dev/null >.tty";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
     EXPECT_EQ(read_file(dir.path() / ".tty"),
-              "rec file  lev file    s/m  time\r\na.rec     internal 1  s    0:27.47\r\n");
+              "rec file  lev file    s/m  time     date\r\n"
+              "a.rec     internal 1  s    0:27.47  2026-03-01 12:00\r\n");
 }
 
 // The table fits 80 columns while names are at most 12 characters, whatever
@@ -193,10 +212,11 @@ TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
     write_file(dir / "rec/twelve_2.rec",
                two_player(on_level("QWQUU055.LEV", 3), on_level("QWQUU055.LEV", 3)));
     write_file(dir / "rec/twelve_3.rec", single_player(on_level("Fifteen_chars.l", -1e9)));
+    set_all_modified(dir.path() / "rec", march_1st_noon);
     const std::string best =
-        "lev file         s/m  time             rec file\n"
-        "internal 55      m    0:06.86          twelve_2.rec\n"
-        "Fifteen_chars.l  s    -217410:-22.-49  twelve_3.rec\n";
+        "lev file         s/m  time             date              rec file\n"
+        "internal 55      m    0:06.86          2026-03-01 12:00  twelve_2.rec\n"
+        "Fifteen_chars.l  s    -217410:-22.-49  2026-03-01 12:00  twelve_3.rec\n";
     EXPECT_EQ(cli(dir, "--format table --best").out, best);
     for (const std::string args : {"", "--best", "--summary", "--three-digits", "--summary --three-digits"}) {
         const std::string out = cli(dir, "--format table " + args).out;
@@ -207,11 +227,13 @@ TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
     }
     // A long name moves no other column of --best's table, whose names come last.
     write_file(dir / "rec/a_much_longer_name_than_twelve.rec", single_player(on_level("QWQUU001.LEV", 12)));
+    set_modified(dir.path() / "rec/a_much_longer_name_than_twelve.rec", march_1st_noon);
     const std::string wider = cli(dir, "--format table --best").out;
-    EXPECT_EQ(wider,
-              "lev file         s/m  time             rec file\n"
-              "internal 1       s    0:27.47          a_much_longer_name_than_twelve.rec\n" +
-                  best.substr(best.find('\n') + 1));
+    EXPECT_EQ(
+        wider,
+        "lev file         s/m  time             date              rec file\n"
+        "internal 1       s    0:27.47          2026-03-01 12:00  a_much_longer_name_than_twelve.rec\n" +
+            best.substr(best.find('\n') + 1));
 }
 
 TEST_F(Cli, JsonIsValidUtf8WhateverTheNames) {
@@ -657,6 +679,9 @@ TEST(CliHelp, SuffixesSayWhatTheTableSays) {
         {OptionId::Internal, "N: -128 to 127; one level filter at most"},
         {OptionId::External, "NAME: at most 19 characters; one level filter at most"},
         {OptionId::Players, "N: 1 or 2"},
+        {OptionId::Since,
+         "WHEN: YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time, or an age before now: a whole number "
+         "with h, d or w, as 36h, 10d, 2w"},
         {OptionId::Format, "FORMAT: text, csv, tsv, json or table"},
         {OptionId::Reverse, "with --sort"},
         {OptionId::Summary, "not with --best or --sort"},
@@ -685,6 +710,12 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
             case ValueKind::Text:
                 good.push_back(std::string(o.max_length, 'p'));
                 bad.push_back(std::string(o.max_length + 1, 'p'));
+                break;
+            case ValueKind::When:
+                good = {"2026-02-28", "2026-02-28T23:59", "2026-02-28 23:59:59", "36h", "10d", "2w"};
+                bad = {
+                    "yesterday", "2026-13-40", "2026-02-29", "2026-1-05", "2026-01-05T24:00", "2026-01-05T10",
+                    "3x",        "-2d",        "d",          "2.5d",      "2026-01-05Z",      ""};
                 break;
             case ValueKind::None: break;
         }
@@ -783,6 +814,10 @@ protected:
         write_file(dir / "rec/h.rec", single_player(on_level("Alpha.lev", 26.208)));
         // A faster two-player run on level 10 competes only with two-player runs.
         write_file(dir / "rec/i.rec", two_player(on_level("QWQUU010.LEV", 3), on_level("QWQUU010.LEV", 3)));
+        // a on 2026-03-01 at noon, b a day later, and so on to i on 2026-03-09.
+        for (char name = 'a'; name <= 'i'; ++name)
+            set_modified(dir.path() / "rec" / (std::string(1, name) + ".rec"),
+                         march_1st_noon + (name - 'a') * day);
     }
     TempDir dir;
 };
@@ -882,18 +917,19 @@ std::string levels_except(const std::vector<int>& done) {
 // levels' single-player total, over the rows the filters keep.
 TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
     write_file(dir / "rec/j.rec", single_player(on_level("QWQUU055.LEV", 100)));
+    set_modified(dir.path() / "rec/j.rec", march_1st_noon + 40 * day);  // in CEST
     const CliRun r = cli(dir, "--summary --txt");
     EXPECT_EQ(r.status, 0);
     const std::string table =
-        "lev file     s/m  runs  finished  best      rec file\n"
-        "internal 2   s       1         0  -         -\n"
-        "internal 2   m       1         1  1:08.68   d.rec\n"
-        "internal 10  s       2         2  0:27.47   a.rec\n"
-        "internal 10  m       1         1  0:06.86   i.rec\n"
-        "internal 55  s       1         1  3:48.93   j.rec\n"
-        "Alpha.lev    s       1         1  1:00.00   h.rec\n"
-        "Bar.lev      s       1         0  -         -\n"
-        "Foo.lev      s       2         2  0:-2.-28  f.rec\n";
+        "lev file     s/m  runs  finished  best      date        rec file\n"
+        "internal 2   s       1         0  -         -           -\n"
+        "internal 2   m       1         1  1:08.68   2026-03-04  d.rec\n"
+        "internal 10  s       2         2  0:27.47   2026-03-01  a.rec\n"
+        "internal 10  m       1         1  0:06.86   2026-03-09  i.rec\n"
+        "internal 55  s       1         1  3:48.93   2026-04-10  j.rec\n"
+        "Alpha.lev    s       1         1  1:00.00   2026-03-08  h.rec\n"
+        "Bar.lev      s       1         0  -         -           -\n"
+        "Foo.lev      s       2         2  0:-2.-28  2026-03-06  f.rec\n";
     ASSERT_EQ(r.out.substr(0, table.size()), table);
     // Then each total, single-player first, the missing levels wrapped to fit.
     EXPECT_EQ(unwrapped(r.out.substr(table.size())),
@@ -922,6 +958,8 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
     EXPECT_EQ(ten["best_path"], "rec/b.rec");
     EXPECT_EQ(ten["internal_level"], 10);
     EXPECT_EQ(ten["best_time_ms"], 27472);
+    EXPECT_EQ(ten["best_modified"], "2026-03-02T11:00:00Z");
+    EXPECT_EQ(s["levels"][0]["best_modified"], nullptr);
     const nlohmann::json& total = s["internal_total"];
     EXPECT_EQ(total["levels_finished"], 2);
     EXPECT_EQ(total["of"], 55);
@@ -936,8 +974,8 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
 
     // Filters and --players narrow what is summed up.
     EXPECT_EQ(cli(dir, "--summary --format csv --players 1 --internal 10").out,
-              "lev file,s/m,runs,finished,best time,best rec file,best path\r\n"
-              "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec\r\n"
+              "lev file,s/m,runs,finished,best time,best rec file,best path,best modified\r\n"
+              "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec,2026-03-01T11:00:00Z\r\n"
               "\r\n"
               "s/m,internal levels finished,of,time,missing\r\n"
               "s,1,55,0:27.47," +
@@ -981,10 +1019,10 @@ TEST_F(CliRuns, SummaryPrintsTheTotalsThatApply) {
                   std::find(totals.begin(), totals.end(), two_player) == totals.end());
     }
     EXPECT_EQ(cli(dir, "--summary --format tsv --externals --players 1").out,
-              "lev file\ts/m\truns\tfinished\tbest time\tbest rec file\tbest path\n"
-              "Alpha.lev\ts\t1\t1\t1:00.00\th.rec\trec/h.rec\n"
-              "Bar.lev\ts\t1\t0\t\t\t\n"
-              "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\n"
+              "lev file\ts/m\truns\tfinished\tbest time\tbest rec file\tbest path\tbest modified\n"
+              "Alpha.lev\ts\t1\t1\t1:00.00\th.rec\trec/h.rec\t2026-03-08T11:00:00Z\n"
+              "Bar.lev\ts\t1\t0\t\t\t\t\n"
+              "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\n"
               "\n"
               "s/m\tinternal levels finished\tof\ttime\tmissing\n");
 }
@@ -1013,6 +1051,108 @@ TEST_F(CliRuns, SortDateOrdersByModificationTime) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["modified"], "1970-01-01T00:01:40Z");
     EXPECT_EQ(rows[1]["modified"], "1970-01-01T00:03:20Z");
+}
+
+// --since and --until keep the runs modified in their window, ends included:
+// a date from its first second through its last, a time to the minute
+// through its last second. a..i are 2026-03-01..09 at noon.
+TEST_F(CliRuns, SinceAndUntilKeepTheRunsOfTheirWindow) {
+    const std::string all =
+        std::string(line_a) + line_b + line_c + line_d + line_e + line_f + line_g + line_h + line_i;
+    const std::pair<std::string, std::string> cases[] = {
+        {"--since 2026-03-03", all.substr(std::string(line_a).size() + std::string(line_b).size())},
+        {"--until 2026-03-02", std::string(line_a) + line_b},
+        {"--since 2026-03-02 --until 2026-03-02", line_b},
+        {"--since 2026-03-02T12:00 --until '2026-03-04 12:00'", std::string(line_b) + line_c + line_d},
+        {"--since 2026-03-02T12:00:01 --until 2026-03-04T11:59:59", line_c},
+        {"--until 2026-03-04T11:59", std::string(line_a) + line_b + line_c},
+        {"--since=2026-03-08T12:00", std::string(line_h) + line_i},
+        {"--since 2026-03-10", ""},
+        {"--since 2026-03-05 --until 2026-03-03", ""},
+        // With the filters, --best and --sort.
+        {"--since 2026-03-04 --internals", std::string(line_d) + line_i},
+        {"--until 2026-03-04 --players 2", line_d},
+        {"--since 2026-03-04 --best", std::string(line_d) + line_i + line_h + line_f},
+        {"--until 2026-03-05 --best --internal 10", line_a},
+        {"--since 2026-03-05 --sort time --reverse", std::string(line_g) + line_h + line_e + line_i + line_f},
+    };
+    for (const auto& [args, out] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = cli(dir, args + " --txt");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, out);
+        // stat.txt holds the kept rows, in pass order (--best's in level order).
+        if (args.find("--sort") == std::string::npos) {
+            EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(out));
+        }
+    }
+    // Every format and --summary count the same runs.
+    const nlohmann::json rows =
+        nlohmann::json::parse(cli(dir, "--format json --since 2026-03-02 --until 2026-03-03").out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["modified"], "2026-03-02T11:00:00Z");
+    EXPECT_EQ(rows[1]["modified"], "2026-03-03T11:00:00Z");
+    EXPECT_EQ(lines_of(cli(dir, "--format csv --since 2026-03-09").out).size(), 2u);
+    EXPECT_EQ(cli(dir, "--format table --since 2026-03-09").out,
+              "rec file  lev file     s/m  time     date\n"
+              "i.rec     internal 10  m    0:06.86  2026-03-09 12:00\n");
+    const nlohmann::json summary =
+        nlohmann::json::parse(cli(dir, "--summary --format json --until 2026-03-01 --internals").out);
+    ASSERT_EQ(summary["levels"].size(), 1u);
+    EXPECT_EQ(summary["levels"][0]["runs"], 1);
+    EXPECT_EQ(summary["levels"][0]["best_rec_file"], "a.rec");
+    EXPECT_EQ(summary["internal_total"]["levels_finished"], 1);
+}
+
+// A date is the local day, whatever its length: 2026-03-29 has 23 hours in
+// test_zone, from 23:00 UTC the day before to 21:59:59 UTC.
+TEST(CliDates, ADateIsItsLocalDayAcrossTheChangeToSummerTime) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    const std::pair<const char*, std::int64_t> runs[] = {{"before", 1774738799},  // 2026-03-28 23:59:59 CET
+                                                         {"first", 1774738800},   // 2026-03-29 00:00 CET
+                                                         {"last", 1774821599},    // 2026-03-29 23:59:59 CEST
+                                                         {"after", 1774821600}};  // 2026-03-30 00:00 CEST
+    for (const auto& [name, seconds] : runs) {
+        const fs::path path = dir.path() / "rec" / (std::string(name) + ".rec");
+        write_file(path, single_player(on_level("QWQUU001.LEV", 12)));
+        set_modified(path, seconds);
+    }
+    EXPECT_EQ(cli(dir, "--format table --sort date --since 2026-03-29 --until 2026-03-29").out,
+              "rec file   lev file    s/m  time     date\n"
+              "first.rec  internal 1  s    0:27.47  2026-03-29 00:00\n"
+              "last.rec   internal 1  s    0:27.47  2026-03-29 23:59\n");
+    EXPECT_EQ(cli(dir, "--format table --sort date --until '2026-03-28 23:59'").out,
+              "rec file    lev file    s/m  time     date\n"
+              "before.rec  internal 1  s    0:27.47  2026-03-28 23:59\n");
+    EXPECT_EQ(cli(dir, "--format table --since '2026-03-30 00:00:00'").out,
+              "rec file   lev file    s/m  time     date\n"
+              "after.rec  internal 1  s    0:27.47  2026-03-30 00:00\n");
+    // In another zone the same files fall on other days.
+    const std::string utc = "TZ=UTC0 '" CLOCKR_CLI "'";
+    EXPECT_EQ(cli(dir, "--sort date --since 2026-03-29 --until 2026-03-29", utc).out,
+              "last.rec      internal 1    s   0:27.47\n"
+              "after.rec     internal 1    s   0:27.47\n");
+}
+
+// An age counts back from now: the files are days away from every bound, so
+// that the test holds however long it takes.
+TEST_F(CliRuns, AnAgeCountsBackFromNow) {
+    const std::int64_t now = std::time(nullptr);
+    const std::pair<const char*, std::int64_t> ages[] = {
+        {"a", 30 * day},  {"b", 12 * day},  {"c", 5 * day},   {"d", 3600},     {"e", 400 * day},
+        {"f", 400 * day}, {"g", 400 * day}, {"h", 400 * day}, {"i", 400 * day}};
+    for (const auto& [name, age] : ages)
+        set_modified(dir.path() / "rec" / (std::string(name) + ".rec"), now - age);
+    const std::pair<std::string, std::string> cases[] = {
+        {"--since 1w", std::string(line_c) + line_d},
+        {"--since 36h", line_d},
+        {"--since 2w --until 1w", line_b},
+        {"--since 5w --until 3d", std::string(line_a) + line_b + line_c},
+        {"--until 52w --players 1", std::string(line_e) + line_f + line_g + line_h},
+        {"--since 1000000h --until 700h", std::string(line_a) + line_e + line_f + line_g + line_h + line_i},
+    };
+    for (const auto& [args, out] : cases) EXPECT_EQ(cli(dir, args).out, out) << args;
 }
 
 // One pass per pattern, one after another, with one report for all of them.
@@ -1084,6 +1224,10 @@ TEST(Manual, BestExampleIsWhatTheProgramPrints) {
     write_file(dir / "rec/duo_warmup.rec",
                two_player(on_level("QWQUU007.LEV", 26.208), on_level("QWQUU007.LEV", 21.5)));
     write_file(dir / "rec/forest.rec", single_player(on_level("Forest.lev", 30)));
+    // The dates shown, in test_zone.
+    set_modified(dir.path() / "rec/first_try.rec", 1772392500);   // 2026-03-01 20:15
+    set_modified(dir.path() / "rec/duo_first.rec", 1772473200);   // 2026-03-02 18:40
+    set_modified(dir.path() / "rec/duo_warmup.rec", 1772740980);  // 2026-03-05 21:03
     EXPECT_EQ(cli(dir, command.substr(std::string("korvo-clockr-cli ").size())).out, shown);
 }
 

@@ -1,0 +1,100 @@
+#include "cli/local_time.h"
+
+#include <chrono>
+#include <ctime>
+#include <sstream>
+
+#include <date/date.h>
+
+namespace {
+
+bool local_fields(std::int64_t seconds, std::tm& fields) {
+    const auto t = static_cast<std::time_t>(seconds);
+#ifdef _WIN32
+    return localtime_s(&fields, &t) == 0;
+#else
+    return localtime_r(&t, &fields) != nullptr;
+#endif
+}
+
+// The local time t as seconds since 1970 UTC: mktime finds the offset in
+// force then.
+std::optional<std::int64_t> from_local(date::local_seconds t) {
+    const auto day = date::floor<date::days>(t);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
+    std::tm fields{};
+    fields.tm_year = static_cast<int>(ymd.year()) - 1900;
+    fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    fields.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    fields.tm_hour = static_cast<int>(time.hours().count());
+    fields.tm_min = static_cast<int>(time.minutes().count());
+    fields.tm_sec = static_cast<int>(time.seconds().count());
+    fields.tm_isdst = -1;  // the zone's rules say whether daylight saving is in force
+    const std::time_t utc = std::mktime(&fields);
+    if (utc == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(utc);
+}
+
+// text has digits where shape has 9 and the same character elsewhere: the
+// forms are strict, so that "2026-1-5" or "+2026-01-05" is no date.
+bool has_shape(const std::string& text, const char* shape) {
+    std::size_t i = 0;
+    for (; shape[i] && i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    }
+    return !shape[i] && i == text.size();
+}
+
+// A whole number of hours, days or weeks; up to nine digits, which no
+// multiplication below can overflow.
+std::optional<std::int64_t> age_seconds(const std::string& text) {
+    if (text.size() < 2 || text.size() > 10) return std::nullopt;
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        n = n * 10 + (text[i] - '0');
+    }
+    switch (text.back()) {
+        case 'h': return n * 3600;
+        case 'd': return n * 86400;
+        case 'w': return n * 7 * 86400;
+        default: return std::nullopt;
+    }
+}
+
+std::string local_text(std::int64_t seconds, const char* format) {
+    std::tm fields{};
+    char text[64];
+    if (!local_fields(seconds, fields) || std::strftime(text, sizeof text, format, &fields) == 0) return "-";
+    return text;
+}
+
+}  // namespace
+
+std::string local_date_text(std::int64_t seconds) { return local_text(seconds, "%Y-%m-%d %H:%M"); }
+
+std::string local_day_text(std::int64_t seconds) { return local_text(seconds, "%Y-%m-%d"); }
+
+std::optional<std::int64_t> parse_when(const std::string& when, Bound bound, std::int64_t now) {
+    if (const std::optional<std::int64_t> age = age_seconds(when)) return now - *age;
+    const bool day_only = has_shape(when, "9999-99-99");
+    const bool to_minute = has_shape(when, "9999-99-99T99:99") || has_shape(when, "9999-99-99 99:99");
+    const bool to_second = has_shape(when, "9999-99-99T99:99:99") || has_shape(when, "9999-99-99 99:99:99");
+    if (!day_only && !to_minute && !to_second) return std::nullopt;
+    std::string text = when;
+    if (!day_only) text[10] = 'T';
+    std::istringstream in(text);
+    date::local_seconds t;
+    in >> date::parse(day_only ? "%Y-%m-%d" : to_minute ? "%Y-%m-%dT%H:%M" : "%Y-%m-%dT%H:%M:%S", t);
+    if (in.fail() || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    if (bound == Bound::Since || to_second) return from_local(t);
+    // Through the end of the day or minute: up to the next one's first second.
+    const date::local_seconds next = day_only
+                                         ? date::local_seconds{date::floor<date::days>(t) + date::days{1}}
+                                         : t + std::chrono::minutes{1};
+    const std::optional<std::int64_t> end = from_local(next);
+    if (!end) return std::nullopt;
+    return *end - 1;
+}
