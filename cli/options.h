@@ -20,8 +20,8 @@ inline constexpr const char* program_summary =
 // After the options in --help.
 inline constexpr const char* program_footer =
     "The game's internal levels are 1 to 55. Entries that are no rec file read whole (a folder, a file that "
-    "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
-    "begins with - goes after --.";
+    "could not be opened, an empty file, one too short to be a rec file, not a rec file, a rec file cut "
+    "short) are left out: -v says which and why. A pattern that begins with - goes after --.";
 
 enum class OptionId : int {
     Help,
@@ -185,7 +185,7 @@ inline constexpr Option options[] = {
      .name = "--verbose",
      .short_name = "-v",
      .help = "say on standard error which entries were left out and why (a folder, could not be opened, "
-             "not a rec file, cut short)"},
+             "empty, too short to be a rec file, not a rec file, cut short)"},
     {.id = OptionId::Version, .name = "--version", .help = "Display program version information and exit"},
 };
 

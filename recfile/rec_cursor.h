@@ -27,6 +27,10 @@ public:
     // none, cannot_read (the source failed) or truncated (the bytes ended).
     RecFault fault() const { return fault_; }
     std::int64_t offset() const { return offset_; }
+    // Where the source ends, once a read came back short; -1 before.
+    std::int64_t known_end() const {
+        return window_is_end_ ? window_at_ + static_cast<std::int64_t>(window_bytes_) : -1;
+    }
 
     // The next n bytes (at most the window) come from one read, made now
     // unless the window holds them; fewer where the file ends, which only

@@ -72,6 +72,8 @@ void read_text(const RecRead& result, char* text) {
         case RecFault::none: std::snprintf(text, room, "read"); return;
         case RecFault::cannot_open: std::snprintf(text, room, "could not be opened%s", reason); return;
         case RecFault::cannot_read: std::snprintf(text, room, "could not be read%s", reason); return;
+        case RecFault::empty: std::snprintf(text, room, "empty"); return;
+        case RecFault::too_short: std::snprintf(text, room, "too short to be a rec file"); return;
         case RecFault::truncated: std::snprintf(text, room, "cut short"); return;
         case RecFault::changed: std::snprintf(text, room, "cut short while it was read"); return;
         case RecFault::not_rec: break;
@@ -118,6 +120,12 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     std::vector<RecEvent> events[2];
     RecCursor in(file);
     std::int32_t multi = 0;
+    // A file that cannot hold one header is no rec file cut short: its first
+    // read, the header's, says so without another.
+    in.prefetch(header_size);
+    const std::int64_t end = in.known_end();
+    if (end == 0) return failed(RecFault::empty);
+    if (end > 0 && end < static_cast<std::int64_t>(header_size)) return failed(RecFault::too_short);
     RecRead result = read_record(in, events[0], multi, level_text, s_m_text);
     // The first record's multi says whether a second follows; the second's
     // decides the player count, as the game reads it.

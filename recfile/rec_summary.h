@@ -57,8 +57,10 @@ enum class RecFault {
     none,
     cannot_open,  // with the system's reason
     cannot_read,  // a directory, a FIFO, a failing disk; the system's reason where the source has one
+    empty,        // no bytes at all
+    too_short,    // fewer bytes than a rec file's header
     not_rec,      // a field no rec file has: see NotRec
-    truncated,    // the file ends before what it declares
+    truncated,    // a rec file whose records end before what they declare
     changed,      // cut shorter while it was read: what was read is no one version
 };
 
@@ -78,7 +80,7 @@ struct RecRead {
 
 constexpr int read_text_capacity = 127;
 
-// The result as a short English text for users, such as "cut short" or
+// The result as a short English text for users, such as "empty" or
 // "not a rec file: version 130, not 131", into text with room for
 // read_text_capacity characters and the NUL.
 void read_text(const RecRead& result, char* text);

@@ -175,7 +175,7 @@ TEST_F(HostileFolder, SummaryAndVerboseOverEveryKindOfEntry) {
     EXPECT_EQ(summary["internal_total"]["time"], "-357860:52.59");
     EXPECT_EQ(read_file("why.txt"),
               "korvo-clockr-cli: rec/count.rec: cut short\n"
-              "korvo-clockr-cli: rec/empty.rec: cut short\n"
+              "korvo-clockr-cli: rec/empty.rec: empty\n"
               "korvo-clockr-cli: rec/fifo.rec: could not be read: Illegal seek\n"
               "korvo-clockr-cli: rec/folder.rec: a folder\n"
               "korvo-clockr-cli: rec/loop.rec: could not be opened: Too many levels of symbolic links\n");

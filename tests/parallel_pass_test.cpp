@@ -224,6 +224,10 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
     write_file("rec/wraps.rec", single_player(finishing_at(9381599.3, "QWQUU004.LEV")));
     write_file("rec/empty.rec", Bytes{});
     write_file("rec/short.rec", Bytes{131, 0, 0, 0});
+    const Bytes whole = single_player(finishing_at(12, "QWQUU004.LEV"));
+    write_file("rec/cut.rec", Bytes(whole.begin(), whole.end() - 1));
+    const std::string text(40, 'x');
+    write_file("rec/text.rec", Bytes(text.begin(), text.end()));
     write_file("rec/caf\xe9.rec", single_player(finishing_at(7, "QWQUU00:.LEV")));
     write_file("rec/locked.rec", single_player(finishing_at(12, "QWQUU004.LEV")));
     fs::permissions("rec/locked.rec", fs::perms::none);  // read all the same by root
@@ -244,12 +248,14 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
                         "rec/count-1.rec: not a rec file: event count -1, below 0",
                         "rec/count1073741824.rec: cut short",
                         "rec/count2147483647.rec: cut short",
+                        "rec/cut.rec: cut short",
                         "rec/dangling.rec: could not be opened: No such file or directory",
-                        "rec/empty.rec: cut short",
+                        "rec/empty.rec: empty",
                         "rec/fifo.rec: could not be read: Illegal seek",
                         "rec/folder.rec: could not be read: Is a directory",
                         "rec/loop.rec: could not be opened: Too many levels of symbolic links",
-                        "rec/short.rec: cut short",
+                        "rec/short.rec: too short to be a rec file",
+                        "rec/text.rec: not a rec file: version 2021161080, not 131",
                     }));
 }
 

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             RecFault::truncated},
         ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordPlan& r) { r.end_marker = false; })),
                  RecFault::truncated},
-        ReadCase{"Empty", Bytes{}, RecFault::truncated}),
+        ReadCase{"Empty", Bytes{}, RecFault::empty}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(RecSummaryRead, ManyEventsAreReadInFull) {
@@ -205,6 +205,12 @@ Bytes literal_record(std::int32_t version, std::int32_t multi, std::int32_t coun
     return b;
 }
 
+Bytes prefix(const Bytes& b, std::size_t n) {
+    return {b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+Bytes text_bytes(const char* text) { return {text, text + std::strlen(text)}; }
+
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -223,9 +229,20 @@ TEST_P(FaultCases, SayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Literal, FaultCases,
     ::testing::Values(
-        FaultCase{"Empty", {}, RecFault::truncated, "cut short"},
-        FaultCase{"HeaderOnly", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::truncated,
-                  "cut short"},
+        // Shorter than a header, whatever the bytes: no reason to read fields from them.
+        FaultCase{"Empty", {}, RecFault::empty, "empty"},
+        FaultCase{"OneByte", Bytes{0}, RecFault::too_short, "too short to be a rec file"},
+        FaultCase{"SixBytesOfText", text_bytes("hello\n"), RecFault::too_short, "too short to be a rec file"},
+        FaultCase{"FirstFields", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::too_short,
+                  "too short to be a rec file"},
+        FaultCase{"HeaderLessOneByte", prefix(literal_record(131, 0, 0), 35), RecFault::too_short,
+                  "too short to be a rec file"},
+        // A whole header: a rec file cut short, or none.
+        FaultCase{"HeaderOnly", prefix(literal_record(131, 0, 0), 36), RecFault::truncated, "cut short"},
+        FaultCase{"HeaderOnlyVersion130", prefix(literal_record(130, 0, 0), 36), RecFault::not_rec,
+                  "not a rec file: version 130, not 131"},
+        FaultCase{"LinesOfText", text_bytes("level,time\nQWQUU001.LEV,0:27.47\nQWQUU002.LEV,1:02.10\n"),
+                  RecFault::not_rec, "not a rec file: version 1769221228, not 131"},
         FaultCase{"Version130", literal_record(130, 0, 0), RecFault::not_rec,
                   "not a rec file: version 130, not 131"},
         FaultCase{"VersionMinus1", literal_record(-1, 0, 0), RecFault::not_rec,
@@ -243,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a rec file: version 0, not 131"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
+// Every prefix of a whole file: empty, too short for a header, or a rec
+// file cut short.
+TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileSaysHowShort) {
     RecordPlan first = record(run_events(5, 30, true), "QWQUU007.LEV");
     first.frame_count = 4;
     RecordPlan second = record(run_events(3, 20, true), "QWQUU007.LEV");
@@ -254,9 +273,11 @@ TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
     for (const Bytes& whole : {single_player(first), two_player(first, second)}) {
         ASSERT_TRUE(read_bytes(whole).ok());
         for (std::size_t size = 0; size < whole.size(); ++size) {
-            write_file(dir / "cut.rec",
-                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated) << "cut at " << size;
+            write_file(dir / "cut.rec", prefix(whole, size));
+            const RecFault fault = size == 0   ? RecFault::empty
+                                   : size < 36 ? RecFault::too_short
+                                               : RecFault::truncated;
+            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), fault) << "cut at " << size;
         }
     }
 }
