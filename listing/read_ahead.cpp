@@ -133,10 +133,6 @@ void read_from_path(ReadEntry read, const void* context, RecSummary& summary, En
     RecFile file;
     file.open(slot.path);
     read(context, summary, file, slot);
-    if (!file.is_open())
-        slot.read = {RecFault::cannot_open, NotRec::version, 0, file.error()};
-    else if (slot.read.fault == RecFault::cannot_read)
-        slot.read.system = file.error();
 }
 
 void ReadAhead::read(RecSummary& summary, int entry) {

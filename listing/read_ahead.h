@@ -29,7 +29,7 @@ struct EntrySlot {
 using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
 
 // read over the slot's file opened by path, with positional reads; where it
-// cannot be opened, so do the reads fail. The slot's read gets the system's reason.
+// cannot be opened, so do the reads fail, and the reader says why.
 void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot);
 
 struct RingReads;

@@ -32,12 +32,19 @@ public:
     void rewind() {
         next_ = 0;
         missing_ = false;
-        failure_ = {};
+        failure_ = opened_ ? SystemError{} : open_failure_;
+    }
+    // The ring could not open the file: every read fails, for that reason.
+    void open_failed(SystemError why) {
+        opened_ = false;
+        open_failure_ = why;
     }
     // The open file the reads come from, asked for its facts after them.
     void attach(int file) { file_ = file; }
     void clear() {
         file_ = -1;
+        opened_ = true;
+        open_failure_ = {};
         for (std::size_t i = 0; i < reads_.size(); ++i) {
             std::vector<unsigned char>& bytes = reads_[i].bytes;
             if (i >= kept_reads || bytes.capacity() > kept_buffer) bytes = std::vector<unsigned char>();
@@ -50,10 +57,11 @@ public:
     Read& wanted() { return reads_[count_]; }
     void arrived() { ++count_; }
 
-    // Why the last read handed to the reader failed; 0 when none has.
-    SystemError failure() const { return failure_; }
+    bool opened() const override { return opened_; }
+    SystemError failure() const override { return failure_; }
 
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        if (!opened_) return -1;
         const Read* r = take(offset, n);
         if (!r) return -1;
         if (r->got < 0) failure_ = r->failure;
@@ -86,7 +94,9 @@ private:
     std::size_t count_ = 0;  // reads done
     std::size_t next_ = 0;   // the next to hand to the reader
     bool missing_ = false;
-    SystemError failure_;
+    SystemError failure_;  // of the last read handed to the reader
+    bool opened_ = true;
+    SystemError open_failure_;
     int file_ = -1;
 };
 
@@ -130,14 +140,9 @@ struct RingReads {
         if (!io.prepare_open(static_cast<std::uint32_t>(lane_index), slot_of(entry).path)) stop();
     }
 
-    // failed: the open failed with error (errno).
-    void finish(int lane_index, bool failed, std::int64_t error = 0) {
+    void finish(int lane_index) {
         Lane& lane = lane_of(lane_index);
         EntrySlot& slot = slot_of(lane.entry);
-        if (failed) {
-            slot.kept = false;
-            slot.read = {RecFault::cannot_open, NotRec::version, 0, {static_cast<std::uint32_t>(error)}};
-        }
         if (lane.fd >= 0 && !io.prepare_close(lane.fd)) IoRing::close_now(lane.fd);
         lane.fd = -1;
         lane.stage = Stage::free;
@@ -159,10 +164,7 @@ struct RingReads {
         lane.replay.rewind();
         EntrySlot& slot = slot_of(lane.entry);
         read(context, summary, lane.replay, slot);
-        if (!lane.replay.missing()) {
-            if (slot.read.fault == RecFault::cannot_read) slot.read.system = lane.replay.failure();
-            return finish(lane_index, false);
-        }
+        if (!lane.replay.missing()) return finish(lane_index);
         lane.stage = Stage::reading;
         ask(lane_index, lane.replay.wanted());
     }
@@ -182,7 +184,11 @@ struct RingReads {
         }
         if (lane.stage == Stage::opening) {
             if (would_wait(c.result)) return read_here_and_finish(lane_index);
-            if (c.result < 0) return finish(lane_index, true, -c.result);
+            // The reader says why, as over a file that positional reads could not open.
+            if (c.result < 0) {
+                lane.replay.open_failed({static_cast<std::uint32_t>(-c.result)});
+                return run_reader(lane_index);
+            }
             lane.fd = static_cast<int>(c.result);
             lane.replay.attach(lane.fd);
             // Only regular files go through the ring: there a FIFO's read
@@ -219,7 +225,7 @@ struct RingReads {
     void read_here(int entry) { read_from_path(read, context, summary, slot_of(entry)); }
     void read_here_and_finish(int lane_index) {
         read_here(lane_of(lane_index).entry);
-        finish(lane_index, false);
+        finish(lane_index);
     }
 
     // The ring has stopped: the calling thread reads what it held, and it

@@ -252,7 +252,7 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
                         "rec/dangling.rec: could not be opened: No such file or directory",
                         "rec/empty.rec: empty",
                         "rec/fifo.rec: could not be read: Illegal seek",
-                        "rec/folder.rec: could not be read: Is a directory",
+                        "rec/folder.rec: a folder",
                         "rec/loop.rec: could not be opened: Too many levels of symbolic links",
                         "rec/short.rec: too short to be a rec file",
                         "rec/text.rec: not a rec file: version 2021161080, not 131",

@@ -296,7 +296,8 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
     // Windows opens no directory for reading.
     const RecFault directory = RecFault::cannot_open;
 #else
-    const RecFault directory = RecFault::cannot_read;
+    // Linux opens one, then fails its reads.
+    const RecFault directory = RecFault::folder;
 #endif
     std::vector<Name> names = {{"missing.rec", RecFault::cannot_open},
                                {"", directory},
@@ -321,6 +322,9 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
         if (n.fault == RecFault::cannot_read) {
             EXPECT_EQ(text.rfind("could not be read: ", 0), 0u) << text;
         }
+        if (n.fault == RecFault::folder) {
+            EXPECT_EQ(text, "a folder");
+        }
         if (n.fault == RecFault::cannot_open || n.fault == RecFault::cannot_read) {
             EXPECT_NE(r.result.system.code, 0u) << n.name;
             EXPECT_GT(text.size(), std::strlen("could not be read: ")) << text;
@@ -336,7 +340,7 @@ TEST(RecSummaryRead, SaysTheSystemsReason) {
     std::filesystem::create_directory(dir / "dir.rec");
     EXPECT_EQ(text_of(read_path(summary, dir / "missing.rec").result),
               "could not be opened: No such file or directory");
-    EXPECT_EQ(text_of(read_path(summary, dir / "dir.rec").result), "could not be read: Is a directory");
+    EXPECT_EQ(text_of(read_path(summary, dir / "dir.rec").result), "a folder");
     if (geteuid() != 0) {  // root reads whatever the mode says
         write_file(dir / "locked.rec", single_player(finished_12));
         ASSERT_EQ(chmod((dir / "locked.rec").c_str(), 0), 0);
