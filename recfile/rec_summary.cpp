@@ -135,6 +135,12 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     // decides the player count, as the game reads it.
     if (result && multi == 1) result = read_record(in, events[1], multi, level_text, s_m_text);
     if (result.fault == RecFault::cannot_read) return file_failed(file);
+    // Records that end early in a file now shorter than earlier reads found
+    // it: cut while it was read, not written short.
+    if (result.fault == RecFault::truncated) {
+        const FileFacts now = file.facts_now();
+        if (now.known && now.size < in.proven()) return failed(RecFault::changed);
+    }
     if (!result) return result;
     // A file truncated in place during a read can hand over zeros where its
     // old bytes were, without a short read to show it; its size now tells.

@@ -476,6 +476,15 @@ TEST(RecSummaryRead, AFileCutShorterWhileReadIsLeftOut) {
         source.size_now_ = c.size_after;
         EXPECT_EQ(read_source(source).fault, c.fault) << c.size_after;
     }
+    // Records that end early: cut short, unless the file is now shorter
+    // than the reads found it (one read gets all its bytes).
+    const Bytes cut(bytes.begin(), bytes.end() - 10);
+    for (const Case& c : {Case{-1, RecFault::truncated}, Case{whole - 10, RecFault::truncated},
+                          Case{whole - 11, RecFault::changed}, Case{0, RecFault::changed}}) {
+        LoggedSource source(cut);
+        source.size_now_ = c.size_after;
+        EXPECT_EQ(read_source(source).fault, c.fault) << "cut, " << c.size_after;
+    }
     char text[read_text_capacity + 1];
     read_text(RecRead{RecFault::changed, NotRec::version, 0, {}}, text);
     EXPECT_STREQ(text, "cut short while it was read");
