@@ -382,9 +382,14 @@ TEST(RecSummaryRead, KeepsTheFinishOfTheLastFileRead) {
     EXPECT_FALSE(summary.finished);
     EXPECT_EQ(summary.finish_time, 0);
     ASSERT_TRUE(read_path(summary, dir / "done.rec").ok());
-    // A file that is not read leaves the last one's.
-    EXPECT_FALSE(read_path(summary, dir / "old.rec").ok());
+    const FileFacts done_facts = summary.facts;
+    EXPECT_TRUE(done_facts.known);
+    // A file that is not read leaves the last one's, every field of it.
+    EXPECT_EQ(read_path(summary, dir / "old.rec").fault(), RecFault::not_rec);
     EXPECT_TRUE(summary.finished);
+    EXPECT_EQ(summary.finish_time, -1);
+    EXPECT_EQ(summary.player_count, 1);
+    EXPECT_EQ(summary.facts.size, done_facts.size);
 }
 
 // The bytes of a file in memory, with every read asked of them kept; it can
@@ -436,23 +441,38 @@ TEST(RecSummaryRead, ReadsTheHeaderThenOneReadPerRecordTail) {
     struct Case {
         const char* name;
         Bytes bytes;
+        RecFault fault;
         std::vector<R> reads;
     } cases[] = {
-        {"one player", single_player(typical), {{0, 36}, {tail, 8192}}},
-        {"two players", two_player(typical, typical), {{0, 36}, {tail, 8192}, {second + tail, 8192}}},
-        {"version 130", single_player(with(typical, [](RecordPlan& r) { r.version = 130; })), {{0, 36}}},
+        {"one player", single_player(typical), RecFault::none, {{0, 36}, {tail, 8192}}},
+        {"two players",
+         two_player(typical, typical),
+         RecFault::none,
+         {{0, 36}, {tail, 8192}, {second + tail, 8192}}},
+        {"version 130",
+         single_player(with(typical, [](RecordPlan& r) { r.version = 130; })),
+         RecFault::not_rec,
+         {{0, 36}}},
     };
     for (const Case& c : cases) {
         LoggedSource source(c.bytes);
-        EXPECT_TRUE(read_source(source) || c.reads.size() == 1) << c.name;
+        EXPECT_EQ(read_source(source).fault, c.fault) << c.name;
         EXPECT_EQ(source.reads, c.reads) << c.name;
     }
 
-    // 3000 events: those in the tail read, then the rest straight into the array.
+    // 3000 events: those in the tail read, then the rest straight into the
+    // array, from within that read's bytes to the end marker, in one read.
     RecordPlan long_run = record(run_events(3000, 26.2, true));
-    LoggedSource source(single_player(long_run));
+    const Bytes long_bytes = single_player(long_run);
+    LoggedSource source(long_bytes);
     ASSERT_TRUE(read_source(source));
-    EXPECT_EQ(source.reads.size(), 3u);
+    ASSERT_EQ(source.reads.size(), 3u);
+    EXPECT_EQ(source.reads[0], (R{0, 36}));
+    EXPECT_EQ(source.reads[1], (R{36, 8192}));
+    EXPECT_GT(source.reads[2].offset, 36);
+    EXPECT_LE(source.reads[2].offset, 36 + 8192);
+    EXPECT_GE(source.reads[2].offset + static_cast<std::int64_t>(source.reads[2].size),
+              static_cast<std::int64_t>(long_bytes.size()));
 }
 
 // A file truncated in place while it is read can hand over zeros for the
@@ -576,8 +596,12 @@ TEST(RecSummaryRead, SinglePlayerResultIgnoresAnEarlierFilesSecondPlayer) {
     RecSummary summary;
     summary.clear();
     EXPECT_EQ(read_path(summary, dir / "two.rec").time, "0:27.47");
+    ASSERT_EQ(summary.player_count, 2);
     const ReadResult r = read_path(summary, dir / "one.rec");
     EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.s_m, "s");
+    EXPECT_EQ(summary.player_count, 1);
+    EXPECT_FALSE(summary.finished);
     EXPECT_EQ(r.time, "not finished");
 }
 
