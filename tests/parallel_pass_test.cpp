@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -426,6 +427,11 @@ bool same_texts(const RecordedRow& a, const RecordedRow& b) {
     return a.lev_file == b.lev_file && a.s_m == b.s_m && a.time == b.time;
 }
 
+void append_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Replaces path by bytes the way a careful writer does: a new file renamed over it.
 void replace_by_rename(const std::string& path, const Bytes& bytes) {
     write_file(path + ".new", bytes);
@@ -470,8 +476,10 @@ protected:
     CurrentDir cwd_;
 };
 
-// The change comes while the window holds the changed files, some read and
-// some not: each is listed whole in one version or left out.
+// The change comes before the first row goes on, while the window holds
+// some files read and some not, as many as the readers got to: each is
+// listed whole in one version or left out. (The test above forces the
+// change inside a file's reads.)
 TEST_P(ChangedDuringThePass, FilesAreListedWholeOrLeftOut) {
     constexpr int files = 400;
     put_files(files);
@@ -533,6 +541,92 @@ TEST_P(ChangedDuringThePass, FilesChurnedThroughManyPasses) {
     }
     stop = true;
     churn.join();
+}
+
+// A source that runs a change to its file just before the file's second
+// read: the change lands inside the read whoever reads, never before or
+// after it. The ring runs the reader again over the reads so far; the
+// change runs once, before the second read is asked of the kernel.
+class ChangingSource final : public RecSource {
+public:
+    ChangingSource(RecSource& file, std::function<void()> change) : file_(file), change_(std::move(change)) {}
+    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        if (reads_++ == 1) change_();
+        return file_.read_some_at(offset, buffer, n);
+    }
+    FileFacts facts_now() override { return file_.facts_now(); }
+    bool opened() const override { return file_.opened(); }
+    SystemError failure() const override { return file_.failure(); }
+
+private:
+    RecSource& file_;
+    std::function<void()> change_;
+    int reads_ = 0;
+};
+
+// Each file's change, kept apart by its number in the name.
+struct MidReadChange {
+    const char* name;
+    void (*change)(const char* path);
+    RecFault fault;  // none: listed whole as it was
+};
+
+const MidReadChange mid_read_changes[] = {
+    {"replaced", [](const char* path) { replace_by_rename(path, version_b); }, RecFault::none},
+    {"removed", [](const char* path) { fs::remove(path); }, RecFault::none},
+    {"grown", [](const char* path) { append_file(path, version_b); }, RecFault::none},
+    {"cut by a byte",
+     [](const char* path) { ASSERT_EQ(truncate(path, static_cast<off_t>(version_a.size() - 1)), 0); },
+     RecFault::truncated},
+    {"cut to its header", [](const char* path) { ASSERT_EQ(truncate(path, 36), 0); }, RecFault::truncated},
+    {"emptied", [](const char* path) { ASSERT_EQ(truncate(path, 0), 0); }, RecFault::changed},
+};
+constexpr int mid_read_copies = 8;  // of each change, so that several are in flight at once
+
+struct MidReadPlan {
+    mutable std::atomic<bool> fired[std::size(mid_read_changes) * mid_read_copies] = {};
+};
+
+void read_changing(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
+    const auto& plan = *static_cast<const MidReadPlan*>(context);
+    const int i = std::atoi(slot.path + 4);
+    ChangingSource changing(file, [&] {
+        if (!plan.fired[i].exchange(true))
+            mid_read_changes[i % std::size(mid_read_changes)].change(slot.path);
+    });
+    ListRow& row = slot.row;
+    slot.read = summary.read(changing, row.time, row.lev_file, row.s_m, false);
+    slot.kept = slot.read.ok();
+    if (slot.kept) classify_level(row.lev_file);  // as the pass shows it
+}
+
+TEST_P(ChangedDuringThePass, AFileChangedBetweenItsReadsIsWholeOrLeftOutWithWhy) {
+    constexpr int files = static_cast<int>(std::size(mid_read_changes)) * mid_read_copies;
+    put_files(files);
+    MidReadPlan plan;
+    ReadAhead ahead(GetParam(), read_changing, &plan);
+    int named = 0;
+    int taken = 0;
+    while (taken < files) {
+        while (named < files && ahead.free_slots() > 0)
+            std::snprintf(ahead.next_free().path, path_capacity + 1, "%s", name_of(named++).c_str());
+        ahead.publish();
+        const EntrySlot* slot = ahead.oldest();
+        ASSERT_NE(slot, nullptr);
+        const int i = std::atoi(slot->path + 4);
+        ASSERT_EQ(i, taken);
+        const MidReadChange& c = mid_read_changes[i % std::size(mid_read_changes)];
+        SCOPED_TRACE(std::string(slot->path) + ", " + c.name);
+        EXPECT_TRUE(plan.fired[i].load());
+        EXPECT_EQ(slot->read.fault, c.fault);
+        if (slot->kept) {
+            const RecordedRow row{i, slot->path, slot->row.lev_file, slot->row.s_m, slot->row.time};
+            EXPECT_TRUE(same_texts(row, versions_[0])) << row.lev_file << " " << row.time;
+        }
+        ahead.take_oldest();
+        ++taken;
+    }
+    EXPECT_EQ(ahead.oldest(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ChangedDuringThePass,
