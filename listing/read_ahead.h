@@ -75,6 +75,11 @@ private:
     bool ring_asked_ = false;
 };
 
+// A test's seam: called before each reader thread starts; true stands for
+// the system refusing to start it.
+using ReaderStartFault = bool (*)();
+void set_reader_start_fault(ReaderStartFault fault);
+
 // Nanoseconds from some fixed point; tests give their own.
 using PassClock = std::int64_t (*)();
 std::int64_t steady_nanoseconds();

@@ -366,6 +366,49 @@ TEST_F(RingStopsOrStalls, RowsStayWholeAndInOrder) {
     }
 }
 
+// A read the kernel answers short before the file's end is asked again from
+// where it stopped, as a positional read does, and the ring reads on: every
+// third read cut to 7 bytes, the others to 4096.
+TEST_F(RingStopsOrStalls, ShortReadsAreContinuedInTheRing) {
+    ListOptions options;
+    const PassResult expected = pass_with(one_at_a_time, options);
+    for (const PassReaders& readers : {PassReaders{0, 0, 8}, PassReaders{0, 0, 128}}) {
+        SCOPED_TRACE(::testing::PrintToString(readers));
+        RingSeen::reset();
+        set_io_ring_fault([](IoRingStep s) {
+            if (const int stalled = RingSeen::count(s)) return stalled;
+            return s == IoRingStep::Read ? RingSeen::fault(RingSeen::reads % 3 == 0 ? 7 : 4096) : 0;
+        });
+        const PassResult got = pass_with(readers, options);
+        set_io_ring_fault(nullptr);
+        if (RingSeen::submits == 0) GTEST_SKIP() << "the kernel refuses io_uring here";
+        EXPECT_EQ(got, expected);
+        // Over 400 files read whole through the ring take two reads each at
+        // least, and the large ones many more in pieces of 4096 bytes.
+        EXPECT_GT(RingSeen::reads, 5000);
+    }
+}
+
+// Where the system refuses a reader thread, the pass reads on with those
+// that started, or alone: the same rows, reasons and stat.txt.
+TEST_F(RingStopsOrStalls, ReadersTheSystemRefusesAreDoneWithout) {
+    static std::atomic<int> asked{0};
+    static int allowed = 0;
+    ListOptions options;
+    const PassResult expected = pass_with(one_at_a_time, options);
+    for (const int n : {0, 1, 3}) {
+        SCOPED_TRACE(std::to_string(n) + " started");
+        asked = 0;
+        allowed = n;
+        set_reader_start_fault([] { return asked++ >= allowed; });
+        const PassResult got = pass_with({32, 0}, options);
+        set_reader_start_fault(nullptr);
+        EXPECT_EQ(got, expected);
+        // One refusal, then no more asked of the system.
+        EXPECT_EQ(asked.load(), n + 1);
+    }
+}
+
 // Opens the ring had answered but nobody took are closed with it.
 TEST(IoRing, ClosesWhatOpensNobodyTookGave) {
     TempDir dir;
