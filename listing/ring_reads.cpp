@@ -1,6 +1,7 @@
 #include "listing/ring_reads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,8 +18,9 @@ constexpr std::size_t kept_reads = 2;
 constexpr std::size_t kept_buffer = 8192;
 
 // The reads of one file so far, handed to the reader again in the order it
-// asked for them. The reader asks for the same reads in the same order for
-// the same bytes; one that differs fails, which leaves the file out.
+// asked for them. The reader promises the same reads in the same order for
+// the same bytes (RecSummary::read); a run that breaks the promise is seen
+// here, counted, and its file read again with positional reads.
 class Replay final : public RecSource {
 public:
     struct Read {
@@ -32,6 +34,7 @@ public:
     void rewind() {
         next_ = 0;
         missing_ = false;
+        diverged_ = false;
         failure_ = opened_ ? SystemError{} : open_failure_;
     }
     // The ring could not open the file: every read fails, for that reason.
@@ -54,6 +57,9 @@ public:
     }
     // The last run asked for a read that is not here yet: wanted().
     bool missing() const { return missing_; }
+    // The last run asked for another read than it had before, or one after a
+    // read that failed.
+    bool diverged() const { return diverged_; }
     Read& wanted() { return reads_[count_]; }
     void arrived() { ++count_; }
 
@@ -74,7 +80,13 @@ private:
     const Read* take(std::int64_t offset, std::size_t n) {
         if (next_ < count_) {
             const Read& r = reads_[next_++];
-            return r.offset == offset && r.size == n ? &r : nullptr;
+            if (r.offset == offset && r.size == n) return &r;
+            diverged_ = true;
+            return nullptr;
+        }
+        if (count_ > 0 && reads_[count_ - 1].got < 0) {
+            diverged_ = true;
+            return nullptr;
         }
         if (offset < 0) return nullptr;  // fails as a positional read does
         if (reads_.size() == count_) reads_.emplace_back();
@@ -94,11 +106,14 @@ private:
     std::size_t count_ = 0;  // reads done
     std::size_t next_ = 0;   // the next to hand to the reader
     bool missing_ = false;
+    bool diverged_ = false;
     SystemError failure_;  // of the last read handed to the reader
     bool opened_ = true;
     SystemError open_failure_;
     int file_ = -1;
 };
+
+std::atomic<int> replay_divergences{0};
 
 enum class Stage { free, opening, reading };
 
@@ -164,6 +179,10 @@ struct RingReads {
         lane.replay.rewind();
         EntrySlot& slot = slot_of(lane.entry);
         read(context, summary, lane.replay, slot);
+        if (lane.replay.diverged()) {
+            replay_divergences.fetch_add(1, std::memory_order_relaxed);
+            return read_here_and_finish(lane_index);
+        }
         if (!lane.replay.missing()) return finish(lane_index);
         lane.stage = Stage::reading;
         ask(lane_index, lane.replay.wanted());
@@ -250,6 +269,8 @@ RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, 
     if (!ring->io.open(2u * static_cast<unsigned>(in_flight))) return nullptr;
     return ring;
 }
+
+int ring_replay_divergences() { return replay_divergences.load(std::memory_order_relaxed); }
 
 bool ring_has_room(const RingReads& ring) { return !ring.stopped && !ring.free_lanes.empty(); }
 

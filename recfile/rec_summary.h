@@ -106,7 +106,8 @@ struct RecSummary {
     RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits);
     // The same from file, with its reason where it could not be opened or
     // read. For the same bytes it asks for the same reads in the same order,
-    // and none after one that failed.
+    // and none after one that failed: the ring's replay (listing/ring_reads.h)
+    // depends on that, and counts each time it does not hold.
     RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
 };
 

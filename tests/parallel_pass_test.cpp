@@ -29,6 +29,7 @@
 #include "filesys/io_ring.h"
 #include "listing/listing.h"
 #include "listing/read_ahead.h"
+#include "listing/ring_reads.h"
 #include "listing/text_report.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -61,9 +62,12 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
     options.report = true;
     RecordingSink sink;
     TextReport report;
+    const int divergences = ring_replay_divergences();
     run_listing_pass(options, sink, report, readers);
     EXPECT_TRUE(report.succeeded());
     EXPECT_EQ(sink.clears, 1);
+    // The reader kept its promise to the ring: the same reads for the same bytes.
+    EXPECT_EQ(ring_replay_divergences(), divergences);
     return {sink.rows, read_file("stat.txt"), sink.left, sink.facts};
 }
 
@@ -407,6 +411,40 @@ TEST_F(RingStopsOrStalls, ReadersTheSystemRefusesAreDoneWithout) {
         // One refusal, then no more asked of the system.
         EXPECT_EQ(asked.load(), n + 1);
     }
+}
+
+// A reader that breaks its promise to the ring, asking its second read at
+// another offset each run: the ring sees it, counts it, and the file is read
+// with positional reads instead, whole.
+void read_differently_each_run(const void*, RecSummary&, RecSource& file, EntrySlot& slot) {
+    static int runs = 0;  // the calling thread's alone
+    unsigned char bytes[4];
+    slot.kept = file.read_some_at(0, bytes, 4) == 4 && file.read_some_at(++runs, bytes, 4) == 4;
+    slot.read = {};
+}
+
+TEST(RingReads, AReaderThatAsksOtherReadsOnReplayIsCaught) {
+    TempDir dir;
+    constexpr int files = 20;
+    for (int i = 0; i < files; ++i) write_file(dir / (std::to_string(i) + ".rec"), Bytes(4096, 1));
+    const int before = ring_replay_divergences();
+    RingSeen::reset();
+    set_io_ring_fault([](IoRingStep s) { return RingSeen::count(s); });
+    ReadAhead ahead({0, 0, 8}, read_differently_each_run, nullptr);
+    for (int i = 0; i < files; ++i)
+        std::snprintf(ahead.next_free().path, path_capacity + 1, "%s",
+                      (dir / (std::to_string(i) + ".rec")).c_str());
+    ahead.publish();
+    for (int i = 0; i < files; ++i) {
+        const EntrySlot* slot = ahead.oldest();
+        ASSERT_NE(slot, nullptr);
+        EXPECT_TRUE(slot->kept) << i;
+        ahead.take_oldest();
+    }
+    set_io_ring_fault(nullptr);
+    if (RingSeen::submits == 0) GTEST_SKIP() << "the kernel refuses io_uring here";
+    // Each file's third run asks its second read elsewhere.
+    EXPECT_EQ(ring_replay_divergences() - before, files);
 }
 
 // Opens the ring had answered but nobody took are closed with it.
