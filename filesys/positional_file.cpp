@@ -29,7 +29,7 @@ void trim_end(char* text) {
 
 }  // namespace
 
-FileFailure file_failure(bool opened, SystemError error) {
+FileFailure file_failure(bool opened, [[maybe_unused]] SystemError error) {
     if (!opened) return FileFailure::cannot_open;
 #ifndef _WIN32
     if (error.code == EISDIR) return FileFailure::folder;

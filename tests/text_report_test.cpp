@@ -391,7 +391,12 @@ TEST_F(FailingReport, ARunThatDiesMidReportLeavesNothingBehind) {
     // what it says goes outside the folder.
     TempDir out;
     const std::string said = (out / "said.txt");
-    const int status = std::system((sibling_command("die_mid_report") + " >\"" + said + "\"").c_str());
+    std::string command = sibling_command("die_mid_report") + " >\"" + said + "\"";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of a line with more than two.
+    command = "\"" + command + "\"";
+#endif
+    const int status = std::system(command.c_str());
 #ifdef _WIN32
     EXPECT_EQ(status, 9);
 #else
@@ -400,7 +405,7 @@ TEST_F(FailingReport, ARunThatDiesMidReportLeavesNothingBehind) {
                 (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
         << status;
 #endif
-    EXPECT_EQ(read_file(said), "rows written\n");
+    EXPECT_EQ(read_file(said).rfind("rows written", 0), 0u) << read_file(said);  // with \r\n on Windows
     expect_old_report();
     EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
 }
