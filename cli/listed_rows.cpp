@@ -1,7 +1,6 @@
 #include "cli/listed_rows.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "cli/options.h"
@@ -91,10 +90,6 @@ void ListedRows::left_out(const LeftOut& what) {
     if (!line_.verbose) return;
     if (what.kind == LeftOutKind::too_long)
         std::snprintf(why, sizeof why, "the path is longer than %d characters", path_capacity);
-#ifndef _WIN32
-    else if (what.read.system.code == EISDIR)  // opened, as Linux opens folders, then not read
-        std::snprintf(why, sizeof why, "a folder");
-#endif
     else
         read_text(what.read, why);
     std::fprintf(messages_, "%s: %s%s: %s\n", program_name, what.folder, what.name, why);

@@ -20,8 +20,8 @@ inline constexpr const char* program_summary =
 // After the options in --help.
 inline constexpr const char* program_footer =
     "Entries that are no rec file read whole (a folder, a file that "
-    "could not be opened, not a rec file, cut short) are left out: -v says which and why. A pattern that "
-    "begins with - goes after --.";
+    "could not be opened, an empty file, one too short to be a rec file, not a rec file, a rec file cut "
+    "short) are left out: -v says which and why. A pattern that begins with - goes after --.";
 
 // The pass's own defaults: the pattern listed when none is given.
 inline constexpr ListOptions pass_defaults{};
@@ -232,7 +232,8 @@ inline constexpr Option options[] = {
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",
-     .help = "say on standard error which entries were left out and why"},
+     .help = "say on standard error which entries were left out and why (a folder, could not be opened, "
+             "empty, too short to be a rec file, not a rec file, cut short)"},
     {.id = OptionId::Version, .name = "--version", .help = "print the program's name and version and exit"},
 };
 

@@ -164,6 +164,8 @@ int IoRing::complete(IoCompletion* out, int max) {
             if (fault < 0) {
                 if (request == IoRequest::Open && result >= 0) ::close(static_cast<int>(result));
                 result = fault;
+            } else if (fault > 0 && request == IoRequest::Read && result > fault) {
+                result = fault;
             }
         }
         out[given++] = {request, static_cast<std::uint32_t>(data), result};

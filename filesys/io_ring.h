@@ -19,7 +19,8 @@ struct IoCompletion {
 
 // A test's seam: called before each submission and on each open's and read's
 // completion; a negative return (-errno) stands for the kernel's answer, 0
-// lets the real one through. Never consulted while close() drains the ring.
+// lets the real one through, and a positive one cuts a longer read to that
+// many bytes, as a short read. Never consulted while close() drains the ring.
 enum class IoRingStep { Submit, Open, Read };
 using IoRingFault = int (*)(IoRingStep step);
 void set_io_ring_fault(IoRingFault fault);

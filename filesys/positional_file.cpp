@@ -29,6 +29,14 @@ void trim_end(char* text) {
 
 }  // namespace
 
+FileFailure file_failure(bool opened, [[maybe_unused]] SystemError error) {
+    if (!opened) return FileFailure::cannot_open;
+#ifndef _WIN32
+    if (error.code == EISDIR) return FileFailure::folder;
+#endif
+    return FileFailure::cannot_read;
+}
+
 #ifdef _WIN32
 
 void system_error_text(SystemError error, char* text, std::size_t capacity) {

@@ -10,6 +10,14 @@ struct SystemError {
     std::uint32_t code = 0;
 };
 
+// What a file that gave no bytes is to a user.
+enum class FileFailure { cannot_open, cannot_read, folder };
+
+// Why a file gave no bytes: its open failed (opened false) or, opened, a
+// read did, with error the system's reason. Linux opens a folder, then
+// fails its reads; Windows refuses to open one, as it refuses a locked file.
+FileFailure file_failure(bool opened, SystemError error);
+
 // The system's own short text for error, without a trailing period or line
 // break, into text with room for capacity characters and the NUL.
 void system_error_text(SystemError error, char* text, std::size_t capacity);

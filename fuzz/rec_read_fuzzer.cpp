@@ -56,7 +56,9 @@ void read_once(const char* path, const std::uint8_t* data, std::size_t size, boo
     read_text(r, why.data());
     require(terminated_within(why.data(), read_text_capacity) && why[0] != '\0', "reason text fits");
     if (r) check_texts(t.level.data(), t.s_m.data(), t.time.data(), three_digits);
-    require(r.ok() || r.fault == RecFault::not_rec || r.fault == RecFault::truncated, "a memory file reads");
+    require(r.ok() || r.fault == RecFault::empty || r.fault == RecFault::too_short ||
+                r.fault == RecFault::not_rec || r.fault == RecFault::truncated,
+            "a memory file reads");
 
     MemorySource memory(data, size);
     Texts m;

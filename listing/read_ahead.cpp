@@ -19,7 +19,11 @@ constexpr int warm_readers = 1;
 
 HelpToStart both(HelpToStart a, HelpToStart b) { return {std::max(a.threads, b.threads), a.ring || b.ring}; }
 
+ReaderStartFault reader_start_fault = nullptr;
+
 }  // namespace
+
+void set_reader_start_fault(ReaderStartFault fault) { reader_start_fault = fault; }
 
 HelpToStart HelpPolicy::threads(int count) {
     count = std::min(count, wanted_.threads);
@@ -115,6 +119,8 @@ void ReadAhead::start(HelpToStart help) {
     }
     while (static_cast<int>(readers_.size()) < help.threads) {
         try {
+            if (reader_start_fault && reader_start_fault())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             readers_.emplace_back([this] { reader_loop(); });
         } catch (const std::system_error&) {
             policy_.threads_refused(static_cast<int>(readers_.size()));
@@ -133,10 +139,6 @@ void read_from_path(ReadEntry read, const void* context, RecSummary& summary, En
     RecFile file;
     file.open(slot.path);
     read(context, summary, file, slot);
-    if (!file.is_open())
-        slot.read = {RecFault::cannot_open, NotRec::version, 0, file.error()};
-    else if (slot.read.fault == RecFault::cannot_read)
-        slot.read.system = file.error();
 }
 
 void ReadAhead::read(RecSummary& summary, int entry) {

@@ -29,7 +29,7 @@ struct EntrySlot {
 using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
 
 // read over the slot's file opened by path, with positional reads; where it
-// cannot be opened, so do the reads fail. The slot's read gets the system's reason.
+// cannot be opened, so do the reads fail, and the reader says why.
 void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot);
 
 struct RingReads;
@@ -74,6 +74,11 @@ private:
     int threads_asked_ = 0;
     bool ring_asked_ = false;
 };
+
+// A test's seam: called before each reader thread starts; true stands for
+// the system refusing to start it.
+using ReaderStartFault = bool (*)();
+void set_reader_start_fault(ReaderStartFault fault);
 
 // Nanoseconds from some fixed point; tests give their own.
 using PassClock = std::int64_t (*)();

@@ -1,6 +1,7 @@
 #include "listing/ring_reads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -17,8 +18,9 @@ constexpr std::size_t kept_reads = 2;
 constexpr std::size_t kept_buffer = 8192;
 
 // The reads of one file so far, handed to the reader again in the order it
-// asked for them. The reader asks for the same reads in the same order for
-// the same bytes; one that differs fails, which leaves the file out.
+// asked for them. The reader promises the same reads in the same order for
+// the same bytes (RecSummary::read); a run that breaks the promise is seen
+// here, counted, and its file read again with positional reads.
 class Replay final : public RecSource {
 public:
     struct Read {
@@ -32,12 +34,20 @@ public:
     void rewind() {
         next_ = 0;
         missing_ = false;
-        failure_ = {};
+        diverged_ = false;
+        failure_ = opened_ ? SystemError{} : open_failure_;
+    }
+    // The ring could not open the file: every read fails, for that reason.
+    void open_failed(SystemError why) {
+        opened_ = false;
+        open_failure_ = why;
     }
     // The open file the reads come from, asked for its facts after them.
     void attach(int file) { file_ = file; }
     void clear() {
         file_ = -1;
+        opened_ = true;
+        open_failure_ = {};
         for (std::size_t i = 0; i < reads_.size(); ++i) {
             std::vector<unsigned char>& bytes = reads_[i].bytes;
             if (i >= kept_reads || bytes.capacity() > kept_buffer) bytes = std::vector<unsigned char>();
@@ -47,13 +57,17 @@ public:
     }
     // The last run asked for a read that is not here yet: wanted().
     bool missing() const { return missing_; }
+    // The last run asked for another read than it had before, or one after a
+    // read that failed.
+    bool diverged() const { return diverged_; }
     Read& wanted() { return reads_[count_]; }
     void arrived() { ++count_; }
 
-    // Why the last read handed to the reader failed; 0 when none has.
-    SystemError failure() const { return failure_; }
+    bool opened() const override { return opened_; }
+    SystemError failure() const override { return failure_; }
 
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        if (!opened_) return -1;
         const Read* r = take(offset, n);
         if (!r) return -1;
         if (r->got < 0) failure_ = r->failure;
@@ -66,7 +80,13 @@ private:
     const Read* take(std::int64_t offset, std::size_t n) {
         if (next_ < count_) {
             const Read& r = reads_[next_++];
-            return r.offset == offset && r.size == n ? &r : nullptr;
+            if (r.offset == offset && r.size == n) return &r;
+            diverged_ = true;
+            return nullptr;
+        }
+        if (count_ > 0 && reads_[count_ - 1].got < 0) {
+            diverged_ = true;
+            return nullptr;
         }
         if (offset < 0) return nullptr;  // fails as a positional read does
         if (reads_.size() == count_) reads_.emplace_back();
@@ -86,9 +106,14 @@ private:
     std::size_t count_ = 0;  // reads done
     std::size_t next_ = 0;   // the next to hand to the reader
     bool missing_ = false;
-    SystemError failure_;
+    bool diverged_ = false;
+    SystemError failure_;  // of the last read handed to the reader
+    bool opened_ = true;
+    SystemError open_failure_;
     int file_ = -1;
 };
+
+std::atomic<int> replay_divergences{0};
 
 enum class Stage { free, opening, reading };
 
@@ -130,14 +155,9 @@ struct RingReads {
         if (!io.prepare_open(static_cast<std::uint32_t>(lane_index), slot_of(entry).path)) stop();
     }
 
-    // failed: the open failed with error (errno).
-    void finish(int lane_index, bool failed, std::int64_t error = 0) {
+    void finish(int lane_index) {
         Lane& lane = lane_of(lane_index);
         EntrySlot& slot = slot_of(lane.entry);
-        if (failed) {
-            slot.kept = false;
-            slot.read = {RecFault::cannot_open, NotRec::version, 0, {static_cast<std::uint32_t>(error)}};
-        }
         if (lane.fd >= 0 && !io.prepare_close(lane.fd)) IoRing::close_now(lane.fd);
         lane.fd = -1;
         lane.stage = Stage::free;
@@ -159,10 +179,11 @@ struct RingReads {
         lane.replay.rewind();
         EntrySlot& slot = slot_of(lane.entry);
         read(context, summary, lane.replay, slot);
-        if (!lane.replay.missing()) {
-            if (slot.read.fault == RecFault::cannot_read) slot.read.system = lane.replay.failure();
-            return finish(lane_index, false);
+        if (lane.replay.diverged()) {
+            replay_divergences.fetch_add(1, std::memory_order_relaxed);
+            return read_here_and_finish(lane_index);
         }
+        if (!lane.replay.missing()) return finish(lane_index);
         lane.stage = Stage::reading;
         ask(lane_index, lane.replay.wanted());
     }
@@ -182,7 +203,11 @@ struct RingReads {
         }
         if (lane.stage == Stage::opening) {
             if (would_wait(c.result)) return read_here_and_finish(lane_index);
-            if (c.result < 0) return finish(lane_index, true, -c.result);
+            // The reader says why, as over a file that positional reads could not open.
+            if (c.result < 0) {
+                lane.replay.open_failed({static_cast<std::uint32_t>(-c.result)});
+                return run_reader(lane_index);
+            }
             lane.fd = static_cast<int>(c.result);
             lane.replay.attach(lane.fd);
             // Only regular files go through the ring: there a FIFO's read
@@ -219,7 +244,7 @@ struct RingReads {
     void read_here(int entry) { read_from_path(read, context, summary, slot_of(entry)); }
     void read_here_and_finish(int lane_index) {
         read_here(lane_of(lane_index).entry);
-        finish(lane_index, false);
+        finish(lane_index);
     }
 
     // The ring has stopped: the calling thread reads what it held, and it
@@ -244,6 +269,8 @@ RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, 
     if (!ring->io.open(2u * static_cast<unsigned>(in_flight))) return nullptr;
     return ring;
 }
+
+int ring_replay_divergences() { return replay_divergences.load(std::memory_order_relaxed); }
 
 bool ring_has_room(const RingReads& ring) { return !ring.stopped && !ring.free_lanes.empty(); }
 

@@ -17,6 +17,11 @@ using RingPtr = std::unique_ptr<RingReads, RingReadsDeleter>;
 RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, const void* context,
                    RecSummary& summary);
 
+// How many times, in this process, the reader asked the ring's replay for
+// other reads than it had for the same bytes (each such file was read again
+// with positional reads); for tests, which hold it at 0.
+int ring_replay_divergences();
+
 // Room for one more entry.
 bool ring_has_room(const RingReads& ring);
 // Entries in flight.

@@ -27,6 +27,12 @@ public:
     // none, cannot_read (the source failed) or truncated (the bytes ended).
     RecFault fault() const { return fault_; }
     std::int64_t offset() const { return offset_; }
+    // How far the reads so far have proven the source to reach.
+    std::int64_t proven() const { return proven_; }
+    // Where the source ends, once a read came back short; -1 before.
+    std::int64_t known_end() const {
+        return window_is_end_ ? window_at_ + static_cast<std::int64_t>(window_bytes_) : -1;
+    }
 
     // The next n bytes (at most the window) come from one read, made now
     // unless the window holds them; fewer where the file ends, which only
@@ -86,6 +92,7 @@ public:
             const std::int64_t got =
                 source_.read_some_at(offset_, out.data() + done, static_cast<std::size_t>(want));
             if (got < 0) return fail(RecFault::cannot_read);
+            prove(offset_, got);
             if (got < n * size) return fail(RecFault::truncated);
             offset_ += n * size;
             done += n;
@@ -130,7 +137,14 @@ private:
             keep_window(0, false);
             return fail(RecFault::cannot_read);
         }
+        prove(offset_, got);
         keep_window(static_cast<std::size_t>(got), static_cast<std::size_t>(got) < want);
+    }
+
+    // A read that gave bytes proves the source reaches their end; one that
+    // gave none, past a skip, proves nothing.
+    void prove(std::int64_t at, std::int64_t got) {
+        if (got > 0) proven_ = std::max(proven_, at + got);
     }
 
     bool take(void* out, std::size_t n) {
@@ -149,6 +163,7 @@ private:
     RecSource& source_;
     RecFault fault_ = RecFault::none;
     std::int64_t offset_ = 0;
+    std::int64_t proven_ = 0;
     // The window holds window_bytes_ bytes of the source from window_at_.
     std::int64_t window_at_ = 0;
     std::size_t window_bytes_ = 0;

@@ -33,6 +33,17 @@ RecRead not_rec(NotRec field, std::int32_t value) { return {RecFault::not_rec, f
 
 RecRead failed(RecFault fault) { return {fault, NotRec::version, 0, {}}; }
 
+// A file that could not be opened or read, with the system's reason.
+RecRead file_failed(const RecSource& file) {
+    const SystemError why = file.failure();
+    switch (file_failure(file.opened(), why)) {
+        case FileFailure::cannot_open: return {RecFault::cannot_open, NotRec::version, 0, why};
+        case FileFailure::folder: return {RecFault::folder, NotRec::version, 0, why};
+        case FileFailure::cannot_read: break;
+    }
+    return {RecFault::cannot_read, NotRec::version, 0, why};
+}
+
 // One record: its header, frames skipped, its events and end marker. Writes
 // the s/m and level texts once the header proves a rec file.
 RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& multi, char* level_text,
@@ -71,7 +82,10 @@ void read_text(const RecRead& result, char* text) {
     switch (result.fault) {
         case RecFault::none: std::snprintf(text, room, "read"); return;
         case RecFault::cannot_open: std::snprintf(text, room, "could not be opened%s", reason); return;
+        case RecFault::folder: std::snprintf(text, room, "a folder"); return;
         case RecFault::cannot_read: std::snprintf(text, room, "could not be read%s", reason); return;
+        case RecFault::empty: std::snprintf(text, room, "empty"); return;
+        case RecFault::too_short: std::snprintf(text, room, "too short to be a rec file"); return;
         case RecFault::truncated: std::snprintf(text, room, "cut short"); return;
         case RecFault::changed: std::snprintf(text, room, "cut short while it was read"); return;
         case RecFault::not_rec: break;
@@ -101,15 +115,7 @@ RecRead RecSummary::read(const char* path, char* time_text, char* level_text, ch
                          bool three_digits) {
     RecFile file;
     file.open(path);
-    return read(file, time_text, level_text, s_m_text, three_digits);
-}
-
-RecRead RecSummary::read(RecFile& file, char* time_text, char* level_text, char* s_m_text,
-                         bool three_digits) {
-    if (!file.is_open()) return {RecFault::cannot_open, NotRec::version, 0, file.error()};
-    RecRead result = read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits);
-    if (result.fault == RecFault::cannot_read) result.system = file.error();
-    return result;
+    return read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits);
 }
 
 RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
@@ -118,10 +124,23 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     std::vector<RecEvent> events[2];
     RecCursor in(file);
     std::int32_t multi = 0;
+    // A file that cannot hold one header is no rec file cut short: its first
+    // read, the header's, says so without another.
+    in.prefetch(header_size);
+    const std::int64_t end = in.known_end();
+    if (end == 0) return failed(RecFault::empty);
+    if (end > 0 && end < static_cast<std::int64_t>(header_size)) return failed(RecFault::too_short);
     RecRead result = read_record(in, events[0], multi, level_text, s_m_text);
     // The first record's multi says whether a second follows; the second's
     // decides the player count, as the game reads it.
     if (result && multi == 1) result = read_record(in, events[1], multi, level_text, s_m_text);
+    if (result.fault == RecFault::cannot_read) return file_failed(file);
+    // Records that end early in a file now shorter than earlier reads found
+    // it: cut while it was read, not written short.
+    if (result.fault == RecFault::truncated) {
+        const FileFacts now = file.facts_now();
+        if (now.known && now.size < in.proven()) return failed(RecFault::changed);
+    }
     if (!result) return result;
     // A file truncated in place during a read can hand over zeros where its
     // old bytes were, without a short read to show it; its size now tells.

@@ -32,6 +32,10 @@ public:
     virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
     // The file's time and size now; unknown where the source cannot tell.
     virtual FileFacts facts_now() { return {}; }
+    // Whether the file could be opened: where not, every read fails.
+    virtual bool opened() const { return true; }
+    // The system's reason for the failed open or the last failed read; 0 where unknown.
+    virtual SystemError failure() const { return {}; }
 
 protected:
     ~RecSource() = default;
@@ -41,13 +45,12 @@ protected:
 class RecFile final : public RecSource {
 public:
     bool open(const char* path) { return file_.open(path); }
-    bool is_open() const { return file_.is_open(); }
-    // Why the open or the last read failed.
-    SystemError error() const { return file_.error(); }
     std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
         return file_.read_some_at(offset, buffer, n);
     }
     FileFacts facts_now() override { return file_.facts_now(); }
+    bool opened() const override { return file_.is_open(); }
+    SystemError failure() const override { return file_.error(); }
 
 private:
     PositionalFile file_;
@@ -56,9 +59,12 @@ private:
 enum class RecFault {
     none,
     cannot_open,  // with the system's reason
-    cannot_read,  // a directory, a FIFO, a failing disk; the system's reason where the source has one
+    folder,       // opened, as Linux opens folders, then not read
+    cannot_read,  // a FIFO, a failing disk; the system's reason where the source has one
+    empty,        // no bytes at all
+    too_short,    // fewer bytes than a rec file's header
     not_rec,      // a field no rec file has: see NotRec
-    truncated,    // the file ends before what it declares
+    truncated,    // a rec file whose records end before what they declare
     changed,      // cut shorter while it was read: what was read is no one version
 };
 
@@ -70,7 +76,7 @@ struct RecRead {
     RecFault fault = RecFault::none;
     NotRec field = NotRec::version;  // with not_rec
     std::int32_t value = 0;          // with not_rec: the field's value
-    SystemError system;              // with cannot_open and cannot_read; 0 when unknown
+    SystemError system;              // with cannot_open, folder and cannot_read; 0 when unknown
 
     bool ok() const { return fault == RecFault::none; }
     explicit operator bool() const { return ok(); }
@@ -78,7 +84,7 @@ struct RecRead {
 
 constexpr int read_text_capacity = 127;
 
-// The result as a short English text for users, such as "cut short" or
+// The result as a short English text for users, such as "empty" or
 // "not a rec file: version 130, not 131", into text with room for
 // read_text_capacity characters and the NUL.
 void read_text(const RecRead& result, char* text);
@@ -98,10 +104,10 @@ struct RecSummary {
     // every record was read whole and is version 131; then the texts belong
     // to this file.
     RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits);
-    // The same from an opened (or not) file, with the system's reason on failure.
-    RecRead read(RecFile& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
-    // The same from file. For the same bytes it asks for the same reads in
-    // the same order, and none after one that failed.
+    // The same from file, with its reason where it could not be opened or
+    // read. For the same bytes it asks for the same reads in the same order,
+    // and none after one that failed: the ring's replay (listing/ring_reads.h)
+    // depends on that, and counts each time it does not hold.
     RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
 };
 

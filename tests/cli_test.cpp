@@ -483,7 +483,7 @@ TEST_F(Cli, VerboseSaysWhyEachEntryWasLeftOut) {
     fs::create_symlink("nowhere.rec", dir.path() / "rec/gone.rec");
     const std::string why =
         "korvo-clockr-cli: rec/gone.rec: could not be opened: No such file or directory\n"
-        "korvo-clockr-cli: rec/junk.rec: cut short\n"
+        "korvo-clockr-cli: rec/junk.rec: too short to be a rec file\n"
         "korvo-clockr-cli: rec/old.rec: not a rec file: version 130, not 131\n"
         "korvo-clockr-cli: rec/sub.rec: a folder\n";
     const std::pair<std::string, std::string> cases[] = {{"-v", ""},
@@ -1313,6 +1313,39 @@ TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
                 break;
         }
     }
+}
+
+// -v's reason for each kind of file left out, one file of each, in the
+// enumeration's order (by name); the run beside them is listed.
+TEST_F(Cli, VerboseGivesTheTrueReasonForEachKindOfFile) {
+    const Bytes whole = single_player(on_level("QWQUU002.LEV", 12));
+    RecordPlan old_version = on_level("QWQUU002.LEV", 12);
+    old_version.version = 130;
+    const std::string lines = "level,time\nQWQUU002.LEV,0:27.47\nQWQUU003.LEV,1:02.10\n";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* why;
+    } files[] = {
+        {"empty", {}, "empty"},
+        {"header-less-one", Bytes(whole.begin(), whole.begin() + 35), "too short to be a rec file"},
+        {"header-only", Bytes(whole.begin(), whole.begin() + 36), "cut short"},
+        {"hello", {'h', 'e', 'l', 'l', 'o', '\n'}, "too short to be a rec file"},
+        {"lines", Bytes(lines.begin(), lines.end()), "not a rec file: version 1769221228, not 131"},
+        {"no-end-marker", Bytes(whole.begin(), whole.end() - 4), "cut short"},
+        {"old", single_player(old_version), "not a rec file: version 130, not 131"},
+    };
+    fs::create_directory(dir.path() / "why");
+    write_file(dir / "why/whole.rec", whole);
+    std::string expected;
+    for (const auto& f : files) {
+        write_file(dir / ("why/" + std::string(f.name) + ".rec"), f.bytes);
+        expected += "korvo-clockr-cli: why/" + std::string(f.name) + ".rec: " + f.why + "\n";
+    }
+    const CliRun r = cli(dir, "-v --sort rec 'why/*.rec'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "whole.rec     internal 2    s   0:27.47\n");
+    EXPECT_EQ(r.err, expected);
 }
 
 }  // namespace

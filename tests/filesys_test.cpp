@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "filesys/file_names.h"
+#include "filesys/positional_file.h"
 #include "filesys/replacement_file.h"
 #include "support/rec_writer.h"
 #include "support/temp_dir.h"
@@ -17,6 +19,25 @@ namespace {
 constexpr bool backslash_separates = true;
 #else
 constexpr bool backslash_separates = false;
+#endif
+
+#ifndef _WIN32
+// A failed open is that whatever its reason; after an open, a folder's
+// EISDIR is told apart from other reads that fail.
+TEST(FileFailure, SaysFolderOnlyForAnOpenedFolder) {
+    const struct {
+        bool opened;
+        int error;
+        FileFailure failure;
+    } cases[] = {
+        {false, ENOENT, FileFailure::cannot_open}, {false, EISDIR, FileFailure::cannot_open},
+        {true, EISDIR, FileFailure::folder},       {true, ESPIPE, FileFailure::cannot_read},
+        {true, EIO, FileFailure::cannot_read},     {true, 0, FileFailure::cannot_read},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_failure(c.opened, {static_cast<std::uint32_t>(c.error)}), c.failure)
+            << c.opened << " " << c.error;
+}
 #endif
 
 TEST(FolderLength, EndsAfterTheLastSeparator) {

@@ -175,7 +175,7 @@ TEST_F(HostileFolder, SummaryAndVerboseOverEveryKindOfEntry) {
     EXPECT_EQ(summary["internal_total"]["time"], "-357860:52.59");
     EXPECT_EQ(read_file("why.txt"),
               "korvo-clockr-cli: rec/count.rec: cut short\n"
-              "korvo-clockr-cli: rec/empty.rec: cut short\n"
+              "korvo-clockr-cli: rec/empty.rec: empty\n"
               "korvo-clockr-cli: rec/fifo.rec: could not be read: Illegal seek\n"
               "korvo-clockr-cli: rec/folder.rec: a folder\n"
               "korvo-clockr-cli: rec/loop.rec: could not be opened: Too many levels of symbolic links\n");
@@ -407,20 +407,24 @@ TEST_F(HostileFolder, HugeEventCountsInTinyFilesAllocateLittle) {
             setrlimit(RLIMIT_DATA, &limit);
         }
         // "5" resets the peak to the present size; where that is refused, the
-        // earlier peak stands in, a weaker bound that cannot fail falsely.
+        // reads still run under the cap, but the peak is no bound.
         const int refs = ::open("/proc/self/clear_refs", O_WRONLY);
         const bool reset = refs >= 0 && ::write(refs, "5", 1) == 1;
         if (refs >= 0) ::close(refs);
-        const long before = status_kib(reset ? "VmRSS" : "VmHWM");
+        const long before = status_kib("VmRSS");
         RecSummary summary;
         summary.clear();
         char time[time_text_capacity + 1], level[level_text_capacity + 1], s_m[s_m_text_capacity + 1];
         for (const std::string& path : paths)
             if (summary.read(path.c_str(), time, level, s_m, false)) return 1;
+        if (!reset) return 3;
         const long growth = status_kib("VmHWM") - before;
         std::fprintf(stderr, "peak resident growth: %ld KiB\n", growth);
         return before > 0 && growth < limit_kib ? 0 : 2;
     });
+    if (status == 3)
+        GTEST_SKIP() << "the peak resident size cannot be reset here (/proc/self/clear_refs): "
+                        "the reads ran under the data cap, but their peak was not measured";
     EXPECT_EQ(status, 0) << "1: a hostile file was read as valid; 2: peak memory grew by 16 MiB or more; "
                             "97: an allocation failed";
 }

@@ -73,7 +73,7 @@ struct Monkey {
     PassSeen seen;
     std::vector<std::string> boxes;
     bool closed = false;
-    long events = 0, passes = 0, reports = 0, sessions = 0, files_made = 0, header_clicks = 0;
+    long events = 0, passes = 0, checks = 0, reports = 0, sessions = 0, files_made = 0, header_clicks = 0;
 
     explicit Monkey(unsigned seed) : random(seed) {}
 
@@ -334,6 +334,7 @@ struct Monkey {
     // The check after a pass: the list, stat.txt, and nothing else written.
     void check_pass(HWND dialog) {
         seen.pending = false;
+        ++checks;
         RecordingSink core;
         TextReport unused;
         ListOptions list_only = seen.options;
@@ -451,6 +452,19 @@ TEST(Monkey, RandomUseKeepsTheListTrueToTheCore) {
         "monkey: seed %u, %ld events, %ld sessions, %ld passes (%ld with stat.txt), %ld header clicks, "
         "%ld rec files made, %zu message boxes\n",
         seed, m.events, m.sessions, m.passes, m.reports, m.header_clicks, m.files_made, m.boxes.size());
+    if (::testing::Test::HasFatalFailure()) return;
+    // It did what it was asked: every event sent, every pass checked, and
+    // passes of both kinds over a folder it changed.
+    if (seconds == 0) {
+        EXPECT_EQ(m.events, max_events);
+    }
+    EXPECT_GT(m.events, 0);
+    EXPECT_EQ(m.checks, m.passes);
+    EXPECT_GT(m.passes, m.sessions);  // more than each opening's own
+    if (m.events >= 1000) {
+        EXPECT_GT(m.reports, 0);
+        EXPECT_GT(m.files_made, 0);
+    }
 }
 
 }  // namespace

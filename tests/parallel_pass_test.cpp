@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,6 +29,7 @@
 #include "filesys/io_ring.h"
 #include "listing/listing.h"
 #include "listing/read_ahead.h"
+#include "listing/ring_reads.h"
 #include "listing/text_report.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -60,9 +62,12 @@ PassResult pass_with(PassReaders readers, ListOptions options) {
     options.report = true;
     RecordingSink sink;
     TextReport report;
+    const int divergences = ring_replay_divergences();
     run_listing_pass(options, sink, report, readers);
     EXPECT_TRUE(report.succeeded());
     EXPECT_EQ(sink.clears, 1);
+    // The reader kept its promise to the ring: the same reads for the same bytes.
+    EXPECT_EQ(ring_replay_divergences(), divergences);
     return {sink.rows, read_file("stat.txt"), sink.left, sink.facts};
 }
 
@@ -224,6 +229,10 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
     write_file("rec/wraps.rec", single_player(finishing_at(9381599.3, "QWQUU004.LEV")));
     write_file("rec/empty.rec", Bytes{});
     write_file("rec/short.rec", Bytes{131, 0, 0, 0});
+    const Bytes whole = single_player(finishing_at(12, "QWQUU004.LEV"));
+    write_file("rec/cut.rec", Bytes(whole.begin(), whole.end() - 1));
+    const std::string text(40, 'x');
+    write_file("rec/text.rec", Bytes(text.begin(), text.end()));
     write_file("rec/caf\xe9.rec", single_player(finishing_at(7, "QWQUU00:.LEV")));
     write_file("rec/locked.rec", single_player(finishing_at(12, "QWQUU004.LEV")));
     fs::permissions("rec/locked.rec", fs::perms::none);  // read all the same by root
@@ -244,12 +253,14 @@ TEST_F(SameAsOneAtATime, OverEveryKindOfEntry) {
                         "rec/count-1.rec: not a rec file: event count -1, below 0",
                         "rec/count1073741824.rec: cut short",
                         "rec/count2147483647.rec: cut short",
+                        "rec/cut.rec: cut short",
                         "rec/dangling.rec: could not be opened: No such file or directory",
-                        "rec/empty.rec: cut short",
+                        "rec/empty.rec: empty",
                         "rec/fifo.rec: could not be read: Illegal seek",
-                        "rec/folder.rec: could not be read: Is a directory",
+                        "rec/folder.rec: a folder",
                         "rec/loop.rec: could not be opened: Too many levels of symbolic links",
-                        "rec/short.rec: cut short",
+                        "rec/short.rec: too short to be a rec file",
+                        "rec/text.rec: not a rec file: version 2021161080, not 131",
                     }));
 }
 
@@ -359,6 +370,83 @@ TEST_F(RingStopsOrStalls, RowsStayWholeAndInOrder) {
     }
 }
 
+// A read the kernel answers short before the file's end is asked again from
+// where it stopped, as a positional read does, and the ring reads on: every
+// third read cut to 7 bytes, the others to 4096.
+TEST_F(RingStopsOrStalls, ShortReadsAreContinuedInTheRing) {
+    ListOptions options;
+    const PassResult expected = pass_with(one_at_a_time, options);
+    for (const PassReaders& readers : {PassReaders{0, 0, 8}, PassReaders{0, 0, 128}}) {
+        SCOPED_TRACE(::testing::PrintToString(readers));
+        RingSeen::reset();
+        set_io_ring_fault([](IoRingStep s) {
+            if (const int stalled = RingSeen::count(s)) return stalled;
+            return s == IoRingStep::Read ? RingSeen::fault(RingSeen::reads % 3 == 0 ? 7 : 4096) : 0;
+        });
+        const PassResult got = pass_with(readers, options);
+        set_io_ring_fault(nullptr);
+        if (RingSeen::submits == 0) GTEST_SKIP() << "the kernel refuses io_uring here";
+        EXPECT_EQ(got, expected);
+        // Over 400 files read whole through the ring take two reads each at
+        // least, and the large ones many more in pieces of 4096 bytes.
+        EXPECT_GT(RingSeen::reads, 5000);
+    }
+}
+
+// Where the system refuses a reader thread, the pass reads on with those
+// that started, or alone: the same rows, reasons and stat.txt.
+TEST_F(RingStopsOrStalls, ReadersTheSystemRefusesAreDoneWithout) {
+    static std::atomic<int> asked{0};
+    static int allowed = 0;
+    ListOptions options;
+    const PassResult expected = pass_with(one_at_a_time, options);
+    for (const int n : {0, 1, 3}) {
+        SCOPED_TRACE(std::to_string(n) + " started");
+        asked = 0;
+        allowed = n;
+        set_reader_start_fault([] { return asked++ >= allowed; });
+        const PassResult got = pass_with({32, 0}, options);
+        set_reader_start_fault(nullptr);
+        EXPECT_EQ(got, expected);
+        // One refusal, then no more asked of the system.
+        EXPECT_EQ(asked.load(), n + 1);
+    }
+}
+
+// A reader that breaks its promise to the ring, asking its second read at
+// another offset each run: the ring sees it, counts it, and the file is read
+// with positional reads instead, whole.
+void read_differently_each_run(const void*, RecSummary&, RecSource& file, EntrySlot& slot) {
+    static int runs = 0;  // the calling thread's alone
+    unsigned char bytes[4];
+    slot.kept = file.read_some_at(0, bytes, 4) == 4 && file.read_some_at(++runs, bytes, 4) == 4;
+    slot.read = {};
+}
+
+TEST(RingReads, AReaderThatAsksOtherReadsOnReplayIsCaught) {
+    TempDir dir;
+    constexpr int files = 20;
+    for (int i = 0; i < files; ++i) write_file(dir / (std::to_string(i) + ".rec"), Bytes(4096, 1));
+    const int before = ring_replay_divergences();
+    RingSeen::reset();
+    set_io_ring_fault([](IoRingStep s) { return RingSeen::count(s); });
+    ReadAhead ahead({0, 0, 8}, read_differently_each_run, nullptr);
+    for (int i = 0; i < files; ++i)
+        std::snprintf(ahead.next_free().path, path_capacity + 1, "%s",
+                      (dir / (std::to_string(i) + ".rec")).c_str());
+    ahead.publish();
+    for (int i = 0; i < files; ++i) {
+        const EntrySlot* slot = ahead.oldest();
+        ASSERT_NE(slot, nullptr);
+        EXPECT_TRUE(slot->kept) << i;
+        ahead.take_oldest();
+    }
+    set_io_ring_fault(nullptr);
+    if (RingSeen::submits == 0) GTEST_SKIP() << "the kernel refuses io_uring here";
+    // Each file's third run asks its second read elsewhere.
+    EXPECT_EQ(ring_replay_divergences() - before, files);
+}
+
 // Opens the ring had answered but nobody took are closed with it.
 TEST(IoRing, ClosesWhatOpensNobodyTookGave) {
     TempDir dir;
@@ -420,6 +508,11 @@ bool same_texts(const RecordedRow& a, const RecordedRow& b) {
     return a.lev_file == b.lev_file && a.s_m == b.s_m && a.time == b.time;
 }
 
+void append_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Replaces path by bytes the way a careful writer does: a new file renamed over it.
 void replace_by_rename(const std::string& path, const Bytes& bytes) {
     write_file(path + ".new", bytes);
@@ -464,8 +557,10 @@ protected:
     CurrentDir cwd_;
 };
 
-// The change comes while the window holds the changed files, some read and
-// some not: each is listed whole in one version or left out.
+// The change comes before the first row goes on, while the window holds
+// some files read and some not, as many as the readers got to: each is
+// listed whole in one version or left out. (The test above forces the
+// change inside a file's reads.)
 TEST_P(ChangedDuringThePass, FilesAreListedWholeOrLeftOut) {
     constexpr int files = 400;
     put_files(files);
@@ -527,6 +622,92 @@ TEST_P(ChangedDuringThePass, FilesChurnedThroughManyPasses) {
     }
     stop = true;
     churn.join();
+}
+
+// A source that runs a change to its file just before the file's second
+// read: the change lands inside the read whoever reads, never before or
+// after it. The ring runs the reader again over the reads so far; the
+// change runs once, before the second read is asked of the kernel.
+class ChangingSource final : public RecSource {
+public:
+    ChangingSource(RecSource& file, std::function<void()> change) : file_(file), change_(std::move(change)) {}
+    std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) override {
+        if (reads_++ == 1) change_();
+        return file_.read_some_at(offset, buffer, n);
+    }
+    FileFacts facts_now() override { return file_.facts_now(); }
+    bool opened() const override { return file_.opened(); }
+    SystemError failure() const override { return file_.failure(); }
+
+private:
+    RecSource& file_;
+    std::function<void()> change_;
+    int reads_ = 0;
+};
+
+// Each file's change, kept apart by its number in the name.
+struct MidReadChange {
+    const char* name;
+    void (*change)(const char* path);
+    RecFault fault;  // none: listed whole as it was
+};
+
+const MidReadChange mid_read_changes[] = {
+    {"replaced", [](const char* path) { replace_by_rename(path, version_b); }, RecFault::none},
+    {"removed", [](const char* path) { fs::remove(path); }, RecFault::none},
+    {"grown", [](const char* path) { append_file(path, version_b); }, RecFault::none},
+    {"cut by a byte",
+     [](const char* path) { ASSERT_EQ(truncate(path, static_cast<off_t>(version_a.size() - 1)), 0); },
+     RecFault::truncated},
+    {"cut to its header", [](const char* path) { ASSERT_EQ(truncate(path, 36), 0); }, RecFault::truncated},
+    {"emptied", [](const char* path) { ASSERT_EQ(truncate(path, 0), 0); }, RecFault::changed},
+};
+constexpr int mid_read_copies = 8;  // of each change, so that several are in flight at once
+
+struct MidReadPlan {
+    mutable std::atomic<bool> fired[std::size(mid_read_changes) * mid_read_copies] = {};
+};
+
+void read_changing(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
+    const auto& plan = *static_cast<const MidReadPlan*>(context);
+    const int i = std::atoi(slot.path + 4);
+    ChangingSource changing(file, [&] {
+        if (!plan.fired[i].exchange(true))
+            mid_read_changes[i % std::size(mid_read_changes)].change(slot.path);
+    });
+    ListRow& row = slot.row;
+    slot.read = summary.read(changing, row.time, row.lev_file, row.s_m, false);
+    slot.kept = slot.read.ok();
+    if (slot.kept) classify_level(row.lev_file);  // as the pass shows it
+}
+
+TEST_P(ChangedDuringThePass, AFileChangedBetweenItsReadsIsWholeOrLeftOutWithWhy) {
+    constexpr int files = static_cast<int>(std::size(mid_read_changes)) * mid_read_copies;
+    put_files(files);
+    MidReadPlan plan;
+    ReadAhead ahead(GetParam(), read_changing, &plan);
+    int named = 0;
+    int taken = 0;
+    while (taken < files) {
+        while (named < files && ahead.free_slots() > 0)
+            std::snprintf(ahead.next_free().path, path_capacity + 1, "%s", name_of(named++).c_str());
+        ahead.publish();
+        const EntrySlot* slot = ahead.oldest();
+        ASSERT_NE(slot, nullptr);
+        const int i = std::atoi(slot->path + 4);
+        ASSERT_EQ(i, taken);
+        const MidReadChange& c = mid_read_changes[i % std::size(mid_read_changes)];
+        SCOPED_TRACE(std::string(slot->path) + ", " + c.name);
+        EXPECT_TRUE(plan.fired[i].load());
+        EXPECT_EQ(slot->read.fault, c.fault);
+        if (slot->kept) {
+            const RecordedRow row{i, slot->path, slot->row.lev_file, slot->row.s_m, slot->row.time};
+            EXPECT_TRUE(same_texts(row, versions_[0])) << row.lev_file << " " << row.time;
+        }
+        ahead.take_oldest();
+        ++taken;
+    }
+    EXPECT_EQ(ahead.oldest(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, ChangedDuringThePass,

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             RecFault::truncated},
         ReadCase{"NoEndMarker", single_player(with(finished_12, [](RecordPlan& r) { r.end_marker = false; })),
                  RecFault::truncated},
-        ReadCase{"Empty", Bytes{}, RecFault::truncated}),
+        ReadCase{"Empty", Bytes{}, RecFault::empty}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(RecSummaryRead, ManyEventsAreReadInFull) {
@@ -205,6 +205,12 @@ Bytes literal_record(std::int32_t version, std::int32_t multi, std::int32_t coun
     return b;
 }
 
+Bytes prefix(const Bytes& b, std::size_t n) {
+    return {b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+Bytes text_bytes(const char* text) { return {text, text + std::strlen(text)}; }
+
 Bytes operator+(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -223,9 +229,20 @@ TEST_P(FaultCases, SayWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Literal, FaultCases,
     ::testing::Values(
-        FaultCase{"Empty", {}, RecFault::truncated, "cut short"},
-        FaultCase{"HeaderOnly", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::truncated,
-                  "cut short"},
+        // Shorter than a header, whatever the bytes: no reason to read fields from them.
+        FaultCase{"Empty", {}, RecFault::empty, "empty"},
+        FaultCase{"OneByte", Bytes{0}, RecFault::too_short, "too short to be a rec file"},
+        FaultCase{"SixBytesOfText", text_bytes("hello\n"), RecFault::too_short, "too short to be a rec file"},
+        FaultCase{"FirstFields", Bytes{0, 0, 0, 0, 0x83, 0, 0, 0, 0, 0, 0, 0}, RecFault::too_short,
+                  "too short to be a rec file"},
+        FaultCase{"HeaderLessOneByte", prefix(literal_record(131, 0, 0), 35), RecFault::too_short,
+                  "too short to be a rec file"},
+        // A whole header: a rec file cut short, or none.
+        FaultCase{"HeaderOnly", prefix(literal_record(131, 0, 0), 36), RecFault::truncated, "cut short"},
+        FaultCase{"HeaderOnlyVersion130", prefix(literal_record(130, 0, 0), 36), RecFault::not_rec,
+                  "not a rec file: version 130, not 131"},
+        FaultCase{"LinesOfText", text_bytes("level,time\nQWQUU001.LEV,0:27.47\nQWQUU002.LEV,1:02.10\n"),
+                  RecFault::not_rec, "not a rec file: version 1769221228, not 131"},
         FaultCase{"Version130", literal_record(130, 0, 0), RecFault::not_rec,
                   "not a rec file: version 130, not 131"},
         FaultCase{"VersionMinus1", literal_record(-1, 0, 0), RecFault::not_rec,
@@ -243,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a rec file: version 0, not 131"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
-TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
+// Every prefix of a whole file: empty, too short for a header, or a rec
+// file cut short.
+TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileSaysHowShort) {
     RecordPlan first = record(run_events(5, 30, true), "QWQUU007.LEV");
     first.frame_count = 4;
     RecordPlan second = record(run_events(3, 20, true), "QWQUU007.LEV");
@@ -254,9 +273,11 @@ TEST(RecSummaryRead, EveryCutOfAOneOrTwoPlayerFileIsCutShort) {
     for (const Bytes& whole : {single_player(first), two_player(first, second)}) {
         ASSERT_TRUE(read_bytes(whole).ok());
         for (std::size_t size = 0; size < whole.size(); ++size) {
-            write_file(dir / "cut.rec",
-                       Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)));
-            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), RecFault::truncated) << "cut at " << size;
+            write_file(dir / "cut.rec", prefix(whole, size));
+            const RecFault fault = size == 0   ? RecFault::empty
+                                   : size < 36 ? RecFault::too_short
+                                               : RecFault::truncated;
+            EXPECT_EQ(read_path(summary, dir / "cut.rec").fault(), fault) << "cut at " << size;
         }
     }
 }
@@ -275,7 +296,8 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
     // Windows opens no directory for reading.
     const RecFault directory = RecFault::cannot_open;
 #else
-    const RecFault directory = RecFault::cannot_read;
+    // Linux opens one, then fails its reads.
+    const RecFault directory = RecFault::folder;
 #endif
     std::vector<Name> names = {{"missing.rec", RecFault::cannot_open},
                                {"", directory},
@@ -300,6 +322,9 @@ TEST(RecSummaryRead, UnopenableUnreadableOrWrongVersionLeavesTextsUntouched) {
         if (n.fault == RecFault::cannot_read) {
             EXPECT_EQ(text.rfind("could not be read: ", 0), 0u) << text;
         }
+        if (n.fault == RecFault::folder) {
+            EXPECT_EQ(text, "a folder");
+        }
         if (n.fault == RecFault::cannot_open || n.fault == RecFault::cannot_read) {
             EXPECT_NE(r.result.system.code, 0u) << n.name;
             EXPECT_GT(text.size(), std::strlen("could not be read: ")) << text;
@@ -315,7 +340,7 @@ TEST(RecSummaryRead, SaysTheSystemsReason) {
     std::filesystem::create_directory(dir / "dir.rec");
     EXPECT_EQ(text_of(read_path(summary, dir / "missing.rec").result),
               "could not be opened: No such file or directory");
-    EXPECT_EQ(text_of(read_path(summary, dir / "dir.rec").result), "could not be read: Is a directory");
+    EXPECT_EQ(text_of(read_path(summary, dir / "dir.rec").result), "a folder");
     if (geteuid() != 0) {  // root reads whatever the mode says
         write_file(dir / "locked.rec", single_player(finished_12));
         ASSERT_EQ(chmod((dir / "locked.rec").c_str(), 0), 0);
@@ -357,9 +382,14 @@ TEST(RecSummaryRead, KeepsTheFinishOfTheLastFileRead) {
     EXPECT_FALSE(summary.finished);
     EXPECT_EQ(summary.finish_time, 0);
     ASSERT_TRUE(read_path(summary, dir / "done.rec").ok());
-    // A file that is not read leaves the last one's.
-    EXPECT_FALSE(read_path(summary, dir / "old.rec").ok());
+    const FileFacts done_facts = summary.facts;
+    EXPECT_TRUE(done_facts.known);
+    // A file that is not read leaves the last one's, every field of it.
+    EXPECT_EQ(read_path(summary, dir / "old.rec").fault(), RecFault::not_rec);
     EXPECT_TRUE(summary.finished);
+    EXPECT_EQ(summary.finish_time, -1);
+    EXPECT_EQ(summary.player_count, 1);
+    EXPECT_EQ(summary.facts.size, done_facts.size);
 }
 
 // The bytes of a file in memory, with every read asked of them kept; it can
@@ -411,23 +441,38 @@ TEST(RecSummaryRead, ReadsTheHeaderThenOneReadPerRecordTail) {
     struct Case {
         const char* name;
         Bytes bytes;
+        RecFault fault;
         std::vector<R> reads;
     } cases[] = {
-        {"one player", single_player(typical), {{0, 36}, {tail, 8192}}},
-        {"two players", two_player(typical, typical), {{0, 36}, {tail, 8192}, {second + tail, 8192}}},
-        {"version 130", single_player(with(typical, [](RecordPlan& r) { r.version = 130; })), {{0, 36}}},
+        {"one player", single_player(typical), RecFault::none, {{0, 36}, {tail, 8192}}},
+        {"two players",
+         two_player(typical, typical),
+         RecFault::none,
+         {{0, 36}, {tail, 8192}, {second + tail, 8192}}},
+        {"version 130",
+         single_player(with(typical, [](RecordPlan& r) { r.version = 130; })),
+         RecFault::not_rec,
+         {{0, 36}}},
     };
     for (const Case& c : cases) {
         LoggedSource source(c.bytes);
-        EXPECT_TRUE(read_source(source) || c.reads.size() == 1) << c.name;
+        EXPECT_EQ(read_source(source).fault, c.fault) << c.name;
         EXPECT_EQ(source.reads, c.reads) << c.name;
     }
 
-    // 3000 events: those in the tail read, then the rest straight into the array.
+    // 3000 events: those in the tail read, then the rest straight into the
+    // array, from within that read's bytes to the end marker, in one read.
     RecordPlan long_run = record(run_events(3000, 26.2, true));
-    LoggedSource source(single_player(long_run));
+    const Bytes long_bytes = single_player(long_run);
+    LoggedSource source(long_bytes);
     ASSERT_TRUE(read_source(source));
-    EXPECT_EQ(source.reads.size(), 3u);
+    ASSERT_EQ(source.reads.size(), 3u);
+    EXPECT_EQ(source.reads[0], (R{0, 36}));
+    EXPECT_EQ(source.reads[1], (R{36, 8192}));
+    EXPECT_GT(source.reads[2].offset, 36);
+    EXPECT_LE(source.reads[2].offset, 36 + 8192);
+    EXPECT_GE(source.reads[2].offset + static_cast<std::int64_t>(source.reads[2].size),
+              static_cast<std::int64_t>(long_bytes.size()));
 }
 
 // A file truncated in place while it is read can hand over zeros for the
@@ -450,6 +495,15 @@ TEST(RecSummaryRead, AFileCutShorterWhileReadIsLeftOut) {
         LoggedSource source(bytes);
         source.size_now_ = c.size_after;
         EXPECT_EQ(read_source(source).fault, c.fault) << c.size_after;
+    }
+    // Records that end early: cut short, unless the file is now shorter
+    // than the reads found it (one read gets all its bytes).
+    const Bytes cut(bytes.begin(), bytes.end() - 10);
+    for (const Case& c : {Case{-1, RecFault::truncated}, Case{whole - 10, RecFault::truncated},
+                          Case{whole - 11, RecFault::changed}, Case{0, RecFault::changed}}) {
+        LoggedSource source(cut);
+        source.size_now_ = c.size_after;
+        EXPECT_EQ(read_source(source).fault, c.fault) << "cut, " << c.size_after;
     }
     char text[read_text_capacity + 1];
     read_text(RecRead{RecFault::changed, NotRec::version, 0, {}}, text);
@@ -542,8 +596,12 @@ TEST(RecSummaryRead, SinglePlayerResultIgnoresAnEarlierFilesSecondPlayer) {
     RecSummary summary;
     summary.clear();
     EXPECT_EQ(read_path(summary, dir / "two.rec").time, "0:27.47");
+    ASSERT_EQ(summary.player_count, 2);
     const ReadResult r = read_path(summary, dir / "one.rec");
     EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.s_m, "s");
+    EXPECT_EQ(summary.player_count, 1);
+    EXPECT_FALSE(summary.finished);
     EXPECT_EQ(r.time, "not finished");
 }
 

@@ -9,7 +9,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "listing/listing.h"
@@ -426,8 +429,25 @@ std::string sibling_command(const char* name) {
 }
 
 TEST_F(FailingReport, ARunThatDiesMidReportLeavesNothingBehind) {
-    // The helper opens a report here, writes rows and kills itself.
-    std::system(sibling_command("die_mid_report").c_str());
+    // The helper opens a report here, writes rows, says so and kills itself;
+    // what it says goes outside the folder.
+    TempDir out;
+    const std::string said = (out / "said.txt");
+    std::string command = sibling_command("die_mid_report") + " >\"" + said + "\"";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of a line with more than two.
+    command = "\"" + command + "\"";
+#endif
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    EXPECT_EQ(status, 9);
+#else
+    // Killed, as its shell may report it: by the signal, or with 128 + the signal.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL))
+        << status;
+#endif
+    EXPECT_EQ(read_file(said).rfind("rows written", 0), 0u) << read_file(said);  // with \r\n on Windows
     expect_old_report();
     EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
 }

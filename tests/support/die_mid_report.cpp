@@ -11,6 +11,10 @@
 
 #include "listing/text_report.h"
 
+#ifdef _WIN32
+constexpr UINT killed_status = 9;  // as the test expects
+#endif
+
 int main() {
     TextReport report;
     report.open();
@@ -22,8 +26,11 @@ int main() {
         std::snprintf(row.rec_file, sizeof row.rec_file, "%d.rec", i);
         report.write_row(row);
     }
+    // Proof for the test that it got this far.
+    std::fputs("rows written\n", stdout);
+    std::fflush(stdout);
 #ifdef _WIN32
-    TerminateProcess(GetCurrentProcess(), 9);
+    TerminateProcess(GetCurrentProcess(), killed_status);
 #else
     std::raise(SIGKILL);
 #endif
