@@ -285,7 +285,8 @@ struct Monkey {
 
     // A click sorts the list as it stands, stably, by its column.
     static void sort_by_click(std::vector<RecordedRow>& rows, std::pair<int, bool> click, bool three_digits) {
-        const auto [column, descending] = click;
+        const int column = click.first;
+        const bool descending = click.second;
         const auto key = [column](const RecordedRow& r) -> const std::string& {
             return column == 0 ? r.rec_file : column == 1 ? r.lev_file : column == 2 ? r.s_m : r.time;
         };
