@@ -54,6 +54,17 @@ private:
 
 constexpr int column_count = 4;
 
+// The text of a row's cell, as the list holds it.
+std::string cell_text(HWND list, int row, int column) {
+    char text[path_capacity + 1] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
 // The order the user made by clicking column headers; it holds for every
 // later pass while the dialog is open. stat.txt keeps the pass order.
 struct ListSort {
@@ -93,12 +104,8 @@ void sort_list(HWND hdlg, bool after_click) {
         if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= count) return;  // not our rows
         pass_indexes[i] = static_cast<std::size_t>(item.lParam);
         for (int k = 0; k < order.count; ++k) {
-            char text[path_capacity + 1];
-            item.iSubItem = static_cast<int>(order.keys[k].column);
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(list, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(&item));
-            texts[item.iSubItem][i] = text;
+            const int column = static_cast<int>(order.keys[k].column);
+            texts[column][i] = cell_text(list, static_cast<int>(i), column);
         }
     }
     const std::vector<std::size_t> sorted = sorted_rows(
@@ -158,14 +165,8 @@ void copy_selected_rows(HWND hdlg) {
     while ((index = static_cast<int>(
                 SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(index), LVNI_SELECTED))) >= 0) {
         for (int column = 0; column < column_count; ++column) {
-            char cell[path_capacity + 1] = "";
-            LVITEMA item = {};
-            item.iSubItem = column;
-            item.pszText = cell;
-            item.cchTextMax = sizeof cell;
-            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
             if (column > 0) text += '\t';
-            text += cell;
+            text += cell_text(list, index, column);
         }
         text += "\r\n";  // CF_TEXT's line end
     }
