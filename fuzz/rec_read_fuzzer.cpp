@@ -1,7 +1,7 @@
 // Any bytes as a rec file: read fails with a reason whose text fits, or
-// succeeds with texts that fit; from memory it comes to the same. The bytes
-// go to a memory file read through its /proc path, so the reader opens a
-// real file without touching the disk on every run.
+// succeeds with texts that fit, the time with two digits or three; from a
+// file it comes to the same. The bytes go to a memory file read through its
+// /proc path, so the reader opens a real file without touching the disk.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -39,49 +39,69 @@ private:
     std::size_t size_;
 };
 
+// Buffers of exactly the promised sizes, on the heap, so that any write past
+// them is an AddressSanitizer report. Made once: allocations cost a run more
+// than the read does.
 struct Texts {
-    // Buffers of exactly the promised sizes, on the heap, so that any write
-    // past them is an AddressSanitizer report.
-    std::vector<char> time = std::vector<char>(time_text_capacity + 1, '\x7f');
-    std::vector<char> level = std::vector<char>(level_text_capacity + 1, '\x7f');
-    std::vector<char> s_m = std::vector<char>(s_m_text_capacity + 1, '\x7f');
+    std::vector<char> time = std::vector<char>(time_text_capacity + 1);
+    std::vector<char> level = std::vector<char>(level_text_capacity + 1);
+    std::vector<char> s_m = std::vector<char>(s_m_text_capacity + 1);
+    std::vector<char> why = std::vector<char>(read_text_capacity + 1);
+
+    // Not NUL: a text left unwritten shows.
+    Texts& unwritten() {
+        for (std::vector<char>* text : {&time, &level, &s_m, &why})
+            std::fill(text->begin(), text->end(), '\x7f');
+        return *this;
+    }
 };
 
-void read_once(const char* path, const std::uint8_t* data, std::size_t size, bool three_digits) {
-    RecSummary summary;
-    summary.clear();
-    Texts t;
-    const RecRead r = summary.read(path, t.time.data(), t.level.data(), t.s_m.data(), three_digits);
-    std::vector<char> why(read_text_capacity + 1, '\x7f');
-    read_text(r, why.data());
-    require(terminated_within(why.data(), read_text_capacity) && why[0] != '\0', "reason text fits");
-    if (r) check_texts(t.level.data(), t.s_m.data(), t.time.data(), three_digits);
+// A read from memory, with the checks every read passes.
+RecRead read_memory(RecSummary& summary, const std::uint8_t* data, std::size_t size, Texts& t) {
+    MemorySource memory(data, size);
+    const RecRead r = summary.read(memory, t.time.data(), t.level.data(), t.s_m.data(), false);
+    read_text(r, t.why.data());
+    require(terminated_within(t.why.data(), read_text_capacity) && t.why[0] != '\0', "reason text fits");
+    if (r) check_texts(t.level.data(), t.s_m.data(), t.time.data(), false);
     require(r.ok() || r.fault == RecFault::empty || r.fault == RecFault::too_short ||
                 r.fault == RecFault::not_rec || r.fault == RecFault::truncated,
-            "a memory file reads");
-
-    MemorySource memory(data, size);
-    Texts m;
-    const RecRead again = summary.read(memory, m.time.data(), m.level.data(), m.s_m.data(), three_digits);
-    require(again.fault == r.fault && again.field == r.field && again.value == r.value,
-            "memory reads the same");
-    if (r) require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "memory gives the same texts");
+            "memory reads");
+    return r;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Written over the last input, then cut to size: its pages are reused.
     const int fd = memory_file();
-    require(ftruncate(fd, 0) == 0, "memory file truncates");
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
         require(n > 0, "memory file takes the bytes");
         done += static_cast<std::size_t>(n);
     }
+    require(ftruncate(fd, static_cast<off_t>(size)) == 0, "memory file cut to size");
     char path[64];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    read_once(path, data, size, false);
-    read_once(path, data, size, true);
+
+    // From memory, then from the file: the same. The file costs system calls,
+    // so it is read once.
+    static Texts m, t;
+    RecSummary summary;
+    summary.clear();
+    const RecRead r = read_memory(summary, data, size, m.unwritten());
+    summary.clear();
+    const RecRead again = summary.read(path, t.unwritten().time.data(), t.level.data(), t.s_m.data(), false);
+    require(again.fault == r.fault && again.field == r.field && again.value == r.value,
+            "a memory file reads as memory does");
+    if (!r) return 0;
+    require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "a memory file gives the same texts");
+
+    // With three digits a read differs only in the time, which it makes so
+    // from the finish event's time: made here, a third read is saved.
+    if (summary.finished) {
+        format_time(t.unwritten().time.data(), split_time(summary.finish_time, true), true);
+        check_texts(m.level.data(), m.s_m.data(), t.time.data(), true);
+    }
     return 0;
 }

@@ -16,14 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    // Absolute: the pass's target moves to a folder of its own on its first input.
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
-        if (fs::is_directory(argv[i], error)) {
-            for (const auto& e : fs::recursive_directory_iterator(argv[i]))
+        const fs::path given = fs::absolute(argv[i], error);
+        if (fs::is_directory(given, error)) {
+            for (const auto& e : fs::recursive_directory_iterator(given))
                 if (e.is_regular_file() && e.path().filename().string()[0] != '.') inputs.push_back(e.path());
-        } else if (fs::is_regular_file(argv[i], error)) {
-            inputs.push_back(argv[i]);
+        } else if (fs::is_regular_file(given, error)) {
+            inputs.push_back(given);
         } else {
             std::fprintf(stderr, "replay: no input %s\n", argv[i]);
             return 2;
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     for (const fs::path& path : inputs) {
         std::fprintf(stderr, "replay: %s\n", path.c_str());
         std::ifstream in(path, std::ios::binary);
+        if (!in.is_open()) {
+            std::fprintf(stderr, "replay: cannot open %s\n", path.c_str());
+            return 2;
+        }
         const std::string bytes(std::istreambuf_iterator<char>(in), {});
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
