@@ -35,7 +35,7 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     ++rows_taken_;
     if (report_) report_->write_row(row);
-    if (line_.sort || line_.summary) {
+    if (line_.sort || line_.summary || line_.report) {
         taken_.push_back(row);
         taken_passes_.push_back(pass);
     } else {
@@ -63,7 +63,7 @@ void ListedRows::finish() {
             take(passed_[i], passed_passes_[i]);
         passed_.clear();
     }
-    if (line_.sort && !line_.summary) {
+    if (line_.sort && !line_.summary && !line_.report) {
         const std::vector<std::size_t> order = *line_.sort == SortBy::Date
                                                    ? by_date(taken_, line_.reverse)
                                                    : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),

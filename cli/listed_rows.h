@@ -33,7 +33,7 @@ public:
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
 
-    // With --summary, after finish: the rows to sum up, and a row's path as read.
+    // With --summary and --report, after finish: the rows to sum up, and a row's path as read.
     const std::vector<ListRow>& held() const { return taken_; }
     std::string path(std::size_t held_index) const {
         return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
