@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/history.h"
 #include "cli/options.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -16,10 +17,7 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    // A run whose file's time could not be read is in no window.
-    if ((line_.since || line_.until) && (!row.facts_known || (line_.since && row.modified < *line_.since) ||
-                                         (line_.until && row.modified > *line_.until)))
-        return;
+    if (!TimeWindow{line_.since, line_.until}.holds(row)) return;
     ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.best) {

@@ -4,16 +4,20 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/history.h"
 #include "cli/options.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -881,6 +885,102 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal "
                          "1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
               4u);
+}
+
+// A row as a pass gives it, with its file's modification time where known.
+ListRow history_row(const char* lev, const char* s_m, const char* time,
+                    std::optional<std::int64_t> modified) {
+    ListRow row{};
+    std::snprintf(row.rec_file, sizeof row.rec_file, "x.rec");
+    std::snprintf(row.lev_file, sizeof row.lev_file, "%s", lev);
+    std::snprintf(row.s_m, sizeof row.s_m, "%s", s_m);
+    std::snprintf(row.time, sizeof row.time, "%s", time);
+    row.finished = std::string(time) != "not finished";
+    row.modified = modified.value_or(0);
+    row.facts_known = modified.has_value();
+    return row;
+}
+
+// The history in one line: "lev s/m: row<-previous best, ...; ...", "-" for none.
+std::string history_text(const std::vector<LevelHistory>& history, const std::vector<ListRow>& rows) {
+    std::string text;
+    for (const LevelHistory& level : history) {
+        const ListRow& first = rows[level.group.first];
+        text += (text.empty() ? "" : "; ") + std::string(first.lev_file) + " " + first.s_m + ":";
+        for (const Improvement& i : level.improvements)
+            text += std::string(&i == &level.improvements[0] ? " " : ", ") + std::to_string(i.row) + "<-" +
+                    (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
+    }
+    return text;
+}
+
+// The runs that lowered each best, by modification time (ties in row order),
+// levels and s/m in --best's order; equal to the best is no improvement; a
+// window shows only its own improvements, measured against every earlier run.
+TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
+    const std::vector<ListRow> rows = {
+        history_row("internal 10", "s", "0:30.00", 300),       // 0
+        history_row("internal 10", "s", "0:40.00", 100),       // 1: the first run
+        history_row("internal 10", "m", "0:50.00", 200),       // 2: two-player, apart
+        history_row("internal 10", "s", "0:30.00", 400),       // 3: equal to the best
+        history_row("internal 2", "s", "not finished", 50),    // 4
+        history_row("internal 2", "s", "1:00.00", 500),        // 5
+        history_row("Foo.lev", "s", "0:20.00", 600),           // 6
+        history_row("Foo.lev", "s", "0:10.00", 600),           // 7: same time, later in rows
+        history_row("Foo.lev", "s", "0:15.00", 600),           // 8
+        history_row("Bar.lev", "s", "0:01.00", std::nullopt),  // 9: time unknown
+        history_row("Bar.lev", "s", "0:05.00", 700),           // 10
+        history_row("internal 10", "s", "0:29.99", 800),       // 11
+        history_row("Bar.lev", "s", "0:-2.-28", 900),          // 12: a negative time is a time
+    };
+    const struct {
+        TimeWindow window;
+        bool three_digits;
+        const char* history;
+    } cases[] = {
+        {{},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-4000, 11<-3000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-500; Foo.lev s: 6<--, 7<-2000"},
+        // Values in thousandths from texts in thousandths.
+        {{},
+         true,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-40000, 11<-30000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-5000; Foo.lev s: 6<--, 7<-20000"},
+        // The earlier runs count towards the previous best, and levels without an
+        // improvement in the window are left out.
+        {{300, 800},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 0<-4000, 11<-3000; Bar.lev s: 10<--; "
+         "Foo.lev s: 6<--, 7<-2000"},
+        {{801, std::nullopt}, false, "Bar.lev s: 12<-500"},
+        {{std::nullopt, 299}, false, "internal 10 s: 1<--; internal 10 m: 2<--"},
+        {{901, std::nullopt}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        std::vector<ListRow> given = rows;
+        if (c.three_digits)
+            for (ListRow& row : given)
+                if (row.finished) std::snprintf(row.time + std::strlen(row.time), 2, "0");
+        EXPECT_EQ(history_text(personal_best_history(given, c.three_digits, c.window), given), c.history);
+    }
+    EXPECT_EQ(personal_best_history({}, false).size(), 0u);
+}
+
+// The level's group counts every row given, in the window or not.
+TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
+    const std::vector<ListRow> rows = {
+        history_row("Foo.lev", "s", "0:20.00", 100),
+        history_row("Foo.lev", "s", "not finished", 200),
+        history_row("Foo.lev", "s", "0:10.00", 300),
+    };
+    const std::vector<LevelHistory> history = personal_best_history(rows, false, {250, std::nullopt});
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].group.first, 0u);
+    EXPECT_EQ(history[0].group.runs, 3);
+    EXPECT_EQ(history[0].group.finished, 2);
+    EXPECT_EQ(history[0].group.best, 2u);
 }
 
 // A folder of runs with ties, unfinished runs and both kinds of level, for
