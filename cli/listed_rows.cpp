@@ -17,7 +17,12 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    if (!TimeWindow{line_.since, line_.until}.holds(row)) return;
+    if (!TimeWindow{line_.since, line_.until}.holds(row)) {
+        // The page's history counts the runs before the window towards each best before it.
+        if (line_.report && line_.since && row.facts_known && row.modified < *line_.since)
+            earlier_.push_back(row);
+        return;
+    }
     ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.best) {

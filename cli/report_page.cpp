@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "cli/local_time.h"
@@ -23,15 +24,15 @@ const char* const style =
     ".sel{color:var(--mute);margin:0}"
     ".cards{display:flex;flex-wrap:wrap;gap:14px;margin-top:20px}"
     ".card{background:#fff;border:1px solid var(--line);border-radius:10px;padding:10px 22px 14px;"
-    "display:flex;flex-wrap:wrap;column-gap:36px}"
-    ".card h3{flex-basis:100%;margin:0 0 2px;font-size:14px;color:var(--mute);font-weight:600}"
+    "display:grid;grid-template-columns:auto auto;column-gap:36px}"
+    ".card h3{grid-column:1/-1;margin:0 0 2px;font-size:14px;color:var(--mute);font-weight:600}"
     ".card b{display:block;font-size:30px;font-variant-numeric:tabular-nums}"
     ".card span{color:var(--mute)}"
     ".charts{display:flex;flex-wrap:wrap;gap:16px}"
     "figure{margin:0;background:#fff;border:1px solid var(--line);border-radius:10px;padding:10px 12px}"
     "figcaption{font-weight:600}"
-    ".key{font-weight:400;color:var(--mute);margin-left:10px}.key i{display:inline-block;width:14px;"
-    "height:3px;margin:0 5px 3px 8px;vertical-align:middle}"
+    ".key{display:block;font-weight:400;color:var(--mute)}.key i{display:inline-block;width:14px;"
+    "height:3px;margin:0 5px 3px 14px;vertical-align:middle}.key i:first-child{margin-left:0}"
     "svg{display:block}svg text{font-size:11px;fill:var(--mute)}"
     ".grid{stroke:var(--line)}.axis{stroke:#9aa3b2}"
     ".s{stroke:var(--s);background:var(--s)}.m{stroke:var(--m);background:var(--m)}"
@@ -137,8 +138,8 @@ std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_di
 }
 
 // A chart's frame in the SVG's units; the plot inside the margins.
-constexpr std::int64_t chart_width = 480, chart_height = 250;
-constexpr std::int64_t plot_left = 62, plot_right = 464, plot_top = 14, plot_bottom = 204;
+constexpr std::int64_t chart_width = 470, chart_height = 250;
+constexpr std::int64_t plot_left = 62, plot_right = 436, plot_top = 14, plot_bottom = 204;
 
 struct Axis {
     std::int64_t low, high;  // the values at the ends
@@ -456,6 +457,80 @@ void put_external_levels(std::string& out, const std::vector<ListRow>& rows,
     out += "</tbody></table></div>";
 }
 
+// Each level's improvements, the latest page_history_steps of them: when,
+// the time, the gain on the best before and the rec file. Internal levels,
+// then the external levels shown above.
+void put_history(std::string& out, const PageRuns& runs, const std::vector<const LevelGroup*>& externals) {
+    const std::vector<ListRow>& rows = runs.rows;
+    std::vector<ListRow> with_earlier;
+    if (runs.earlier && !runs.earlier->empty()) {
+        with_earlier = rows;
+        with_earlier.insert(with_earlier.end(), runs.earlier->begin(), runs.earlier->end());
+    }
+    const std::vector<ListRow>& all = with_earlier.empty() ? rows : with_earlier;
+    std::vector<std::string_view> shown;  // the external levels', sorted
+    shown.reserve(externals.size());
+    for (const LevelGroup* g : externals) shown.emplace_back(rows[g->first].lev_file);
+    std::sort(shown.begin(), shown.end());
+
+    out += "<h2>Personal-best history</h2>";
+    const std::vector<LevelHistory> history = personal_best_history(all, runs.three_digits, runs.window);
+    bool any = false;
+    for (const LevelHistory& level : history) {
+        const ListRow& first = all[level.group.first];
+        if (!internal_level_number(first.lev_file) &&
+            !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
+            continue;
+        if (!any) {
+            out +=
+                "<p class=note>The runs that lowered each level's best time, oldest first; the latest " +
+                std::to_string(page_history_steps) +
+                " of each level.</p><div class=wide><table><thead><tr><th>level</th><th>s/m</th><th>date</th>"
+                "<th class=n>time</th><th class=n>gain</th><th>rec file</th></tr></thead><tbody>";
+            any = true;
+        }
+        const std::vector<Improvement>& steps = level.improvements;
+        const std::size_t skipped = steps.size() > page_history_steps ? steps.size() - page_history_steps : 0;
+        const auto put_level = [&out, &first] {
+            out += "<tr class=lev><td>";
+            put_name(out, first.lev_file);
+            out += "</td><td>";
+            out += first.s_m;
+            out += "</td>";
+        };
+        if (skipped > 0) {
+            const ListRow& oldest = all[steps.front().row];
+            put_level();
+            out += "<td colspan=4 class=note>" + std::to_string(skipped) + " earlier, from " +
+                   (oldest.facts_known ? local_day_text(oldest.modified) : std::string("-")) + " at ";
+            out += oldest.time;
+            out += "</td></tr>";
+        }
+        for (std::size_t i = skipped; i < steps.size(); ++i) {
+            const ListRow& row = all[steps[i].row];
+            if (i == skipped && skipped == 0)
+                put_level();
+            else
+                out += "<tr><td></td><td></td>";
+            out += "<td>" + local_date_text(row.modified) + "</td><td class=n>";
+            out += row.time;
+            out += "</td><td class=n>";
+            const std::optional<std::int64_t> value = time_text_value(row.time, runs.three_digits);
+            if (steps[i].previous_best && value)
+                out += total_time_text(*steps[i].previous_best - *value, runs.three_digits);
+            else
+                out += "<span class=note>first</span>";
+            out += "</td><td>";
+            put_name(out, row.rec_file);
+            out += "</td></tr>";
+        }
+    }
+    if (any)
+        out += "</tbody></table></div>";
+    else
+        out += "<p class=note>No run lowered a level's best time.</p>";
+}
+
 }  // namespace
 
 std::string html_name(const char* name) {
@@ -503,6 +578,8 @@ std::string report_page(const PageRuns& runs) {
     std::size_t external_levels = 0;
     const std::vector<const LevelGroup*> externals = shown_externals(rows, groups, external_levels);
     put_external_levels(out, rows, externals, external_levels);
+    out += "\n";
+    put_history(out, runs, externals);
     out += "\n</body></html>\n";
     return out;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/history.h"
 #include "listing/listing.h"
 
 // What the page is made from.
@@ -20,6 +21,10 @@ struct PageRuns {
     bool three_digits = false;
     std::string listed;    // where they were listed: "rec/*.rec"
     std::string selected;  // the options that selected them: "--players 1 --since 2w"; may be empty
+    // With --since: the runs before it that the other options keep, which
+    // count towards the best before each run of the history.
+    const std::vector<ListRow>* earlier = nullptr;
+    TimeWindow window;
 };
 
 // The page, whole.

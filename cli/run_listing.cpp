@@ -123,9 +123,12 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     // As stat.txt: a folder that could not be listed leaves the old page.
     std::optional<std::string> page_failure;
     if (line.report && rows.failed_folders() == 0)
-        page_failure = write_page(
-            line.report->c_str(),
-            report_page({rows.held(), line.list.three_digits, patterns_text(patterns), filters_text(line)}));
+        page_failure = write_page(line.report->c_str(), report_page({rows.held(),
+                                                                     line.list.three_digits,
+                                                                     patterns_text(patterns),
+                                                                     filters_text(line),
+                                                                     &rows.earlier(),
+                                                                     {line.since, line.until}}));
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)
         report.close();

@@ -58,7 +58,7 @@ ListRow run(const char* rec, const char* lev, const char* s_m, const char* time,
 }
 
 std::string page_of(const std::vector<ListRow>& rows, bool three_digits = false) {
-    return report_page({rows, three_digits, "rec/*.rec", ""});
+    return report_page({rows, three_digits, "rec/*.rec", "", nullptr, {}});
 }
 
 // The table row that begins with first_cell, up to its end.
@@ -198,6 +198,67 @@ TEST_F(ReportPage, ChartsGiveTheTotalsAfterEachLocalDayWithRuns) {
     EXPECT_NE(page.find("text-anchor=middle>2026-03-28</text>"), std::string::npos);
     EXPECT_NE(page.find("text-anchor=middle>2026-03-30</text>"), std::string::npos);
     EXPECT_NE(page.find("text-anchor=end>1:00</text>"), std::string::npos);
+}
+
+// The history: each run that lowered its level's best, with its gain; the
+// latest few of a level, after a line for the earlier ones. With --since the
+// runs before it still count towards the best before.
+TEST_F(ReportPage, HistoryGivesEachLevelsImprovementsWithTheirGains) {
+    std::vector<ListRow> rows;
+    char rec[16], time[16];
+    for (int i = 0; i < 10; ++i) {  // 0:40.00 on 03-01, one second less each day
+        std::snprintf(rec, sizeof rec, "r%d.rec", i);
+        std::snprintf(time, sizeof time, "0:%02d.00", 40 - i);
+        rows.push_back(run(rec, "internal 1", "s", time, march_1st_noon + i * day));
+    }
+    rows.push_back(run("same.rec", "internal 1", "s", "0:31.00", march_1st_noon + 10 * day));  // no lower
+    rows.push_back(run("m.rec", "internal 1", "m", "1:00.00", march_1st_noon));
+    rows.push_back(run("x.rec", "X.lev", "s", "0:09.00", march_1st_noon + day));
+    rows.push_back(run("y.rec", "X.lev", "s", "0:07.50", march_1st_noon));  // older, though listed later
+    const std::string page = page_of(rows);
+    const std::size_t history = page.find("<h2>Personal-best history</h2>");
+    ASSERT_NE(history, std::string::npos);
+    const std::string shown = page.substr(history);
+    EXPECT_NE(
+        shown.find("<tr class=lev><td>internal 1</td><td>s</td><td colspan=4 class=note>2 earlier, from "
+                   "2026-03-01 at 0:40.00</td></tr><tr><td></td><td></td><td>2026-03-03 12:00</td><td "
+                   "class=n>0:38.00</td><td class=n>0:01.00</td><td>r2.rec</td></tr>"),
+        std::string::npos);
+    EXPECT_NE(shown.find(
+                  "<td>2026-03-10 12:00</td><td class=n>0:31.00</td><td class=n>0:01.00</td><td>r9.rec</td>"),
+              std::string::npos);
+    EXPECT_EQ(count_of(shown, "<td class=n>0:01.00</td>"), 8u);
+    EXPECT_EQ(shown.find("same.rec"), std::string::npos);
+    EXPECT_NE(
+        shown.find(
+            "<tr class=lev><td>internal 1</td><td>m</td><td>2026-03-01 12:00</td><td class=n>1:00.00</td>"
+            "<td class=n><span class=note>first</span></td><td>m.rec</td></tr>"),
+        std::string::npos);
+    EXPECT_NE(
+        shown.find("<tr class=lev><td>X.lev</td><td>s</td><td>2026-03-01 12:00</td><td class=n>0:07.50</td>"
+                   "<td class=n><span class=note>first</span></td><td>y.rec</td></tr>"),
+        std::string::npos);
+    EXPECT_EQ(shown.find("x.rec"), std::string::npos);
+    EXPECT_LT(shown.find("<td>internal 1</td><td>m</td>"), shown.find("<td>X.lev</td>"));
+
+    // --since 03-08: only the improvements from then, the earlier runs still
+    // counting: r7's gain is on r6's 0:34.00.
+    const std::int64_t since = march_1st_noon + 7 * day - 12 * hour;
+    const std::vector<ListRow> window(rows.begin() + 7, rows.begin() + 11),
+        earlier(rows.begin(), rows.begin() + 7);
+    const std::string recent =
+        report_page({window, false, "rec/*.rec", "--since 2026-03-08", &earlier, {since, {}}});
+    const std::string recent_history = recent.substr(recent.find("<h2>Personal-best history</h2>"));
+    EXPECT_NE(recent_history.find("<tr class=lev><td>internal 1</td><td>s</td><td>2026-03-08 12:00</td><td "
+                                  "class=n>0:33.00</td><td class=n>0:01.00</td><td>r7.rec</td></tr>"),
+              std::string::npos);
+    EXPECT_EQ(count_of(recent_history, "<tr><td></td><td></td>"), 2u);  // r8 and r9, under r7's level line
+    EXPECT_EQ(recent_history.find("earlier"), std::string::npos);
+    // The rest of the page is about the window's runs alone.
+    EXPECT_NE(
+        recent.find("<p class=sel>4 runs in rec/*.rec (--since 2026-03-08), 2026-03-08 to 2026-03-11</p>"),
+        std::string::npos);
+    EXPECT_NE(row_of(recent, "internal 1").find("<td class=n>4</td><td class=n>4</td>"), std::string::npos);
 }
 
 // External levels beyond the cap: the most played, in the lev file order.
