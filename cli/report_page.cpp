@@ -1,10 +1,12 @@
 #include "cli/report_page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/local_time.h"
@@ -362,17 +364,99 @@ const char* const level_cells_head =
     "<th class=\"n first\">best</th><th>set on</th><th>rec file</th><th class=n>runs</th>"
     "<th class=n>finished</th>";
 
-void put_internal_levels(std::string& out, const std::vector<ListRow>& rows,
-                         const std::vector<LevelGroup>& groups) {
-    const LevelGroup* of[internal_level_count + 1][2] = {};
-    bool kinds[2] = {};
-    for (const LevelGroup& g : groups) {
-        const std::optional<int> level = internal_level_number(rows[g.first].lev_file);
-        if (!level || *level < 1 || *level > internal_level_count) continue;
-        const int kind = is_kind(rows[g.first], 1) ? 1 : 0;
-        of[*level][kind] = &g;
-        kinds[kind] = true;
+// The rows' groups the page shows, each as level_groups makes it (its runs,
+// finished runs and best, the earliest on ties), found in one pass: the
+// internal levels by number and player count, and the most played external
+// levels, whose groups alone are put in their order.
+struct PageGroups {
+    std::optional<LevelGroup> internal[internal_level_count + 1][2];
+    std::vector<LevelGroup> externals;  // in the lev file order, s before m
+    std::size_t external_levels = 0;    // all of them
+    // Whether a row's level is shown: internal, or one of the externals.
+    std::vector<bool> row_shown;
+};
+
+PageGroups page_groups(const std::vector<ListRow>& rows, bool three_digits) {
+    struct External {
+        std::optional<LevelGroup> kinds[2];
+        int runs = 0;
+        bool shown = false;
+    };
+    PageGroups page;
+    std::vector<External> externals;
+    std::unordered_map<std::string_view, std::size_t> external_of;
+    std::vector<std::size_t> row_external(rows.size(), SIZE_MAX);
+    std::int64_t best_value[internal_level_count + 1][2] = {};
+    std::vector<std::int64_t> external_best;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ListRow& row = rows[i];
+        const int kind = is_kind(row, 1) ? 1 : 0;
+        std::optional<LevelGroup>* group = nullptr;
+        std::int64_t* best = nullptr;
+        const std::optional<int> level = internal_level_number(row.lev_file);
+        if (level && *level >= 1 && *level <= internal_level_count) {
+            group = &page.internal[*level][kind];
+            best = &best_value[*level][kind];
+        } else {
+            const auto [at, added] = external_of.try_emplace(row.lev_file, externals.size());
+            if (added) {
+                externals.emplace_back();
+                external_best.resize(external_best.size() + 2);
+            }
+            row_external[i] = at->second;
+            ++externals[at->second].runs;
+            group = &externals[at->second].kinds[kind];
+            best = &external_best[at->second * 2 + static_cast<std::size_t>(kind)];
+        }
+        if (!*group) *group = LevelGroup{i, 0, 0, std::nullopt};
+        LevelGroup& g = **group;
+        ++g.runs;
+        const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
+        if (!value) continue;
+        ++g.finished;
+        if (!g.best || *value < *best) {
+            g.best = i;
+            *best = *value;
+        }
     }
+    // The most played external levels, equal counts in the lev file order.
+    page.external_levels = externals.size();
+    // Each level's place in the lev file order, read once: equal counts are common.
+    std::vector<SortKey> keys(externals.size());
+    for (std::size_t e = 0; e < keys.size(); ++e) {
+        const External& x = externals[e];
+        keys[e] = sort_key(SortColumn::LevFile, rows[(x.kinds[0] ? x.kinds[0] : x.kinds[1])->first].lev_file,
+                           three_digits);
+    }
+    const auto level_order = [&keys](std::size_t a, std::size_t b) {
+        return compare_keys(SortColumn::LevFile, keys[a], keys[b]) < 0;
+    };
+    std::vector<std::size_t> order(externals.size());
+    for (std::size_t e = 0; e < order.size(); ++e) order[e] = e;
+    const std::size_t kept = std::min(order.size(), page_external_levels);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          if (externals[a].runs != externals[b].runs)
+                              return externals[a].runs > externals[b].runs;
+                          return level_order(a, b);
+                      });
+    order.resize(kept);
+    std::sort(order.begin(), order.end(), level_order);
+    for (const std::size_t e : order) {
+        externals[e].shown = true;
+        for (const std::optional<LevelGroup>& g : externals[e].kinds)
+            if (g) page.externals.push_back(*g);
+    }
+    page.row_shown.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        page.row_shown[i] = row_external[i] == SIZE_MAX || externals[row_external[i]].shown;
+    return page;
+}
+
+void put_internal_levels(std::string& out, const std::vector<ListRow>& rows, const PageGroups& groups) {
+    bool kinds[2] = {};
+    for (int level = 1; level <= internal_level_count; ++level)
+        for (int kind = 0; kind < 2; ++kind) kinds[kind] = kinds[kind] || groups.internal[level][kind];
     out += "<h2>Internal levels</h2>";
     // Both player counts side by side where both were run; single-player alone otherwise.
     if (!kinds[1]) kinds[0] = true;
@@ -388,52 +472,18 @@ void put_internal_levels(std::string& out, const std::vector<ListRow>& rows,
     for (int level = 1; level <= internal_level_count; ++level) {
         out += "<tr><td>internal " + std::to_string(level) + "</td>";
         for (int kind = 0; kind < 2; ++kind)
-            if (kinds[kind]) put_level_cells(out, rows, of[level][kind]);
+            if (kinds[kind])
+                put_level_cells(out, rows,
+                                groups.internal[level][kind] ? &*groups.internal[level][kind] : nullptr);
         out += "</tr>";
     }
     out += "</tbody></table></div>";
 }
 
-// The external levels' groups the page shows: the most played levels' (all
-// their player counts), in the lev file order.
-std::vector<const LevelGroup*> shown_externals(const std::vector<ListRow>& rows,
-                                               const std::vector<LevelGroup>& groups, std::size_t& levels) {
-    // Each level's groups are next to each other: s, then m.
-    struct Level {
-        std::size_t first_group;
-        std::size_t group_count;
-        int runs;
-    };
-    std::vector<Level> all;
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const ListRow& row = rows[groups[i].first];
-        if (internal_level_number(row.lev_file)) continue;
-        if (!all.empty() && all.back().first_group + all.back().group_count == i &&
-            std::strcmp(rows[groups[all.back().first_group].first].lev_file, row.lev_file) == 0) {
-            ++all.back().group_count;
-            all.back().runs += groups[i].runs;
-            continue;
-        }
-        all.push_back({i, 1, groups[i].runs});
-    }
-    levels = all.size();
-    if (all.size() > page_external_levels) {
-        std::stable_sort(all.begin(), all.end(),
-                         [](const Level& a, const Level& b) { return a.runs > b.runs; });
-        all.resize(page_external_levels);
-        std::sort(all.begin(), all.end(),
-                  [](const Level& a, const Level& b) { return a.first_group < b.first_group; });
-    }
-    std::vector<const LevelGroup*> shown;
-    for (const Level& l : all)
-        for (std::size_t k = 0; k < l.group_count; ++k) shown.push_back(&groups[l.first_group + k]);
-    return shown;
-}
-
-void put_external_levels(std::string& out, const std::vector<ListRow>& rows,
-                         const std::vector<const LevelGroup*>& shown, std::size_t levels) {
+void put_external_levels(std::string& out, const std::vector<ListRow>& rows, const PageGroups& groups) {
     out += "<h2>External levels</h2>";
-    if (shown.empty()) {
+    const std::size_t levels = groups.external_levels;
+    if (levels == 0) {
         out += "<p class=note>No run on an external level.</p>";
         return;
     }
@@ -444,14 +494,14 @@ void put_external_levels(std::string& out, const std::vector<ListRow>& rows,
     out += "<div class=wide><table><thead><tr><th>lev file</th><th>s/m</th>";
     out += level_cells_head;
     out += "</tr></thead><tbody>";
-    for (const LevelGroup* g : shown) {
-        const ListRow& first = rows[g->first];
+    for (const LevelGroup& g : groups.externals) {
+        const ListRow& first = rows[g.first];
         out += "<tr><td>";
         put_name(out, first.lev_file);
         out += "</td><td>";
         out += first.s_m;
         out += "</td>";
-        put_level_cells(out, rows, g);
+        put_level_cells(out, rows, &g);
         out += "</tr>";
     }
     out += "</tbody></table></div>";
@@ -460,27 +510,28 @@ void put_external_levels(std::string& out, const std::vector<ListRow>& rows,
 // Each level's improvements, the latest page_history_steps of them: when,
 // the time, the gain on the best before and the rec file. Internal levels,
 // then the external levels shown above.
-void put_history(std::string& out, const PageRuns& runs, const std::vector<const LevelGroup*>& externals) {
+void put_history(std::string& out, const PageRuns& runs, const PageGroups& groups) {
     const std::vector<ListRow>& rows = runs.rows;
-    std::vector<ListRow> with_earlier;
-    if (runs.earlier && !runs.earlier->empty()) {
-        with_earlier = rows;
-        with_earlier.insert(with_earlier.end(), runs.earlier->begin(), runs.earlier->end());
-    }
-    const std::vector<ListRow>& all = with_earlier.empty() ? rows : with_earlier;
     std::vector<std::string_view> shown;  // the external levels', sorted
-    shown.reserve(externals.size());
-    for (const LevelGroup* g : externals) shown.emplace_back(rows[g->first].lev_file);
+    shown.reserve(groups.externals.size());
+    for (const LevelGroup& g : groups.externals) shown.emplace_back(rows[g.first].lev_file);
     std::sort(shown.begin(), shown.end());
+    // Only the shown levels' runs: the history of a level the page leaves out costs time for nothing.
+    std::vector<ListRow> all;
+    all.reserve(rows.size() + (runs.earlier ? runs.earlier->size() : 0));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (groups.row_shown[i]) all.push_back(rows[i]);
+    if (runs.earlier)
+        for (const ListRow& row : *runs.earlier)
+            if (internal_level_number(row.lev_file) ||
+                std::binary_search(shown.begin(), shown.end(), std::string_view(row.lev_file)))
+                all.push_back(row);
 
     out += "<h2>Personal-best history</h2>";
     const std::vector<LevelHistory> history = personal_best_history(all, runs.three_digits, runs.window);
     bool any = false;
     for (const LevelHistory& level : history) {
         const ListRow& first = all[level.group.first];
-        if (!internal_level_number(first.lev_file) &&
-            !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
-            continue;
         if (!any) {
             out +=
                 "<p class=note>The runs that lowered each level's best time, oldest first; the latest " +
@@ -572,14 +623,12 @@ std::string report_page(const PageRuns& runs) {
     out += "\n";
     put_charts(out, day_points(rows, runs.three_digits), runs.three_digits);
     out += "\n";
-    const std::vector<LevelGroup> groups = level_groups(rows, runs.three_digits);
+    const PageGroups groups = page_groups(rows, runs.three_digits);
     put_internal_levels(out, rows, groups);
     out += "\n";
-    std::size_t external_levels = 0;
-    const std::vector<const LevelGroup*> externals = shown_externals(rows, groups, external_levels);
-    put_external_levels(out, rows, externals, external_levels);
+    put_external_levels(out, rows, groups);
     out += "\n";
-    put_history(out, runs, externals);
+    put_history(out, runs, groups);
     out += "\n</body></html>\n";
     return out;
 }

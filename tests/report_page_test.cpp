@@ -278,6 +278,18 @@ TEST_F(ReportPage, ShowsTheMostPlayedExternalLevels) {
     EXPECT_NE(page.find("<tr><td>L148.lev"), std::string::npos);
     EXPECT_EQ(page.find("<tr><td>L002.lev"), std::string::npos);
     EXPECT_LT(page.find("<tr><td>L003.lev"), page.find("<tr><td>L004.lev"));
+    // Equal counts: the first in the lev file order, whatever order the runs came in.
+    std::vector<ListRow> once;
+    for (int level = 149; level >= 0; --level) {
+        char name[16];
+        std::snprintf(name, sizeof name, "L%03d.lev", level);
+        once.push_back(run("r.rec", name, "s", "0:01.00", march_1st_noon));
+    }
+    const std::string equal = page_of(once);
+    EXPECT_EQ(count_of(equal, "<tr><td>L"), 100u);
+    EXPECT_NE(equal.find("<tr><td>L099.lev"), std::string::npos);
+    EXPECT_EQ(equal.find("<tr><td>L100.lev"), std::string::npos);
+    EXPECT_LT(equal.find("<tr><td>L000.lev"), equal.find("<tr><td>L001.lev"));
 }
 
 // A year of play as the benchmark's corpus shapes it: half on internal
