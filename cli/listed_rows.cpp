@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/history.h"
 #include "cli/options.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -16,10 +17,12 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    // A run whose file's time could not be read is in no window.
-    if ((line_.since || line_.until) && (!row.facts_known || (line_.since && row.modified < *line_.since) ||
-                                         (line_.until && row.modified > *line_.until)))
+    if (!TimeWindow{line_.since, line_.until}.holds(row)) {
+        // The page's history counts the runs before the window towards each best before it.
+        if (line_.report && line_.since && row.facts_known && row.modified < *line_.since)
+            earlier_.push_back(row);
         return;
+    }
     ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.best) {
@@ -35,7 +38,7 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     ++rows_taken_;
     if (report_) report_->write_row(row);
-    if (line_.sort || line_.summary) {
+    if (line_.sort || line_.summary || line_.report) {
         taken_.push_back(row);
         taken_passes_.push_back(pass);
     } else {
@@ -63,7 +66,7 @@ void ListedRows::finish() {
             take(passed_[i], passed_passes_[i]);
         passed_.clear();
     }
-    if (line_.sort && !line_.summary) {
+    if (line_.sort && !line_.summary && !line_.report) {
         const std::vector<std::size_t> order = *line_.sort == SortBy::Date
                                                    ? by_date(taken_, line_.reverse)
                                                    : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),

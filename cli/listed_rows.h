@@ -33,8 +33,10 @@ public:
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
 
-    // With --summary, after finish: the rows to sum up, and a row's path as read.
+    // With --summary and --report, after finish: the rows to sum up, and a row's path as read.
     const std::vector<ListRow>& held() const { return taken_; }
+    // With --report and --since: the runs the window leaves out for being older, which the history counts.
+    const std::vector<ListRow>& earlier() const { return earlier_; }
     std::string path(std::size_t held_index) const {
         return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
     }
@@ -62,6 +64,6 @@ private:
     std::vector<std::string> folders_;  // each pass's, as read
     // Each row with its pass: every row, for --best to choose from, and the
     // rows for stat.txt, for --sort to reorder.
-    std::vector<ListRow> passed_, taken_;
+    std::vector<ListRow> passed_, taken_, earlier_;
     std::vector<std::uint32_t> passed_passes_, taken_passes_;
 };

@@ -4,16 +4,20 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/history.h"
 #include "cli/options.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -280,6 +284,90 @@ TEST_F(Cli, UnwritableStatTxtExitsOneAndStillPrints) {
     EXPECT_EQ(r.err, "korvo-clockr-cli: stat.txt could not be written. Opening stat.txt for writing in " +
                          fs::canonical(dir.path()).string() + " failed: Is a directory.\n");
     EXPECT_TRUE(fs::is_directory(dir.path() / "stat.txt"));
+}
+
+// --report writes the page instead of printing the rows; names as text, as
+// UTF-8; with --txt stat.txt still gets the rows; -C's folder is where it goes.
+TEST_F(Cli, ReportWritesThePageInsteadOfTheRows) {
+    CliRun r = cli(dir, "--report page.html --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(text_rows));
+    const std::string page = read_file(dir.path() / "page.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<p class=sel>3 runs in rec/*.rec, on "), std::string::npos);
+    EXPECT_NE(page.find("<td>internal 1</td><td class=\"n first\">0:27.47</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>b,&quot;q&quot;.rec</td>"), std::string::npos);
+    EXPECT_NE(
+        page.find("<tr><td>Bar\xc3\xbf.lev</td><td>s</td><td class=\"miss first\" colspan=3>no finished run"),
+        std::string::npos);
+    // Nothing from elsewhere: no script, link, image or address.
+    for (const char* outside : {"<script", "<link", "<img", "url(", "http:", "https:", "src="})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+
+    // The filters select the runs, and the page says which.
+    r = cli(dir, "--report page.html --players 2 --three-digits");
+    EXPECT_EQ(r.status, 0);
+    const std::string two = read_file(dir.path() / "page.html");
+    EXPECT_NE(two.find("<p class=sel>1 run in rec/*.rec (--players 2), on "), std::string::npos);
+    EXPECT_NE(two.find("<td class=\"n first\">1:08.681</td>"), std::string::npos);
+    EXPECT_EQ(two.find("a.rec"), std::string::npos);
+
+    fs::create_directory(dir.path() / "out");
+    EXPECT_EQ(cli(dir, "-C rec --report ../out/page.html .").status, 0);
+    EXPECT_NE(read_file(dir.path() / "out/page.html").find("3 runs in ./*.rec"), std::string::npos);
+}
+
+// As stat.txt: an error says what and why, exits 1, and the old page stays.
+TEST_F(Cli, ReportFailuresKeepTheOldPage) {
+    const std::string old = "old page";
+    const std::string here = fs::canonical(dir.path()).string();
+    fs::create_directory(dir.path() / "folder.html");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--report page.html 'missing/*.rec'",
+         "korvo-clockr-cli: the folder missing/ could not be read: No such file or directory\n"},
+        {"--report page.html rec 'rec/nope/*.rec'",
+         "korvo-clockr-cli: the folder rec/nope/ could not be read: No such file or directory\n"},
+        {"--report folder.html",
+         "korvo-clockr-cli: folder.html could not be written. Opening folder.html for writing in " + here +
+             " failed: Is a directory.\n"},
+        {"--report nowhere/page.html",
+         "korvo-clockr-cli: nowhere/page.html could not be written. Making a new file in " + here +
+             "/nowhere failed: No such file or directory.\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        write_file(dir / "page.html", Bytes(old.begin(), old.end()));
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(read_file(dir.path() / "page.html"), old);
+        EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"folder.html", "page.html", "rec"}));
+    }
+    // Each step of the write failing, through the report's seam.
+    for (const int step : {static_cast<int>(ReplaceStep::Write), static_cast<int>(ReplaceStep::Flush)}) {
+        write_file(dir / "page.html", Bytes(old.begin(), old.end()));
+        const CliRun r = cli(dir, "--report page.html",
+                             "CLOCKR_REPORT_FAULT='" + std::to_string(step) + " 1 " + std::to_string(ENOSPC) +
+                                 "' '" CLOCKR_CLI_FAULTS "'");
+        EXPECT_EQ(r.status, 1) << step;
+        EXPECT_NE(r.err.find("page.html could not be written. "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" failed: No space left on device.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir.path() / "page.html"), old) << step;
+    }
+    // What would be ignored is refused.
+    for (const char* other : {"--summary", "--best", "--sort time", "--format json"}) {
+        const CliRun r = cli(dir, std::string("--report page.html ") + other);
+        EXPECT_EQ(r.status, 2) << other;
+        EXPECT_EQ(r.err.rfind("korvo-clockr-cli: --report excludes " +
+                                  std::string(other).substr(0, std::string(other).find(' ')) + ": ",
+                              0),
+                  0u)
+            << r.err;
+    }
+    EXPECT_EQ(cli(dir, "--report").err.substr(0, 52), "korvo-clockr-cli: --report: its value is missing; ex");
 }
 
 // A folder of count rec files and an old stat.txt.
@@ -719,9 +807,11 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
                 break;
             case ValueKind::None: break;
         }
-        // Taken: no such folder is a run's failure, not a usage error.
+        // Taken: no such folder, or a file name longer than the system's
+        // longest, is a run's failure, not a usage error.
+        const bool fails_to_run = o.id == OptionId::Folder || o.id == OptionId::Report;
         for (const std::string& value : good)
-            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, o.id == OptionId::Folder ? 1 : 0) << value;
+            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, fails_to_run ? 1 : 0) << value;
         for (const std::string& value : bad) {
             const CliRun r = cli(dir, name + "'" + value + "'");
             EXPECT_EQ(r.status, 2) << value;
@@ -795,6 +885,102 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal "
                          "1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
               4u);
+}
+
+// A row as a pass gives it, with its file's modification time where known.
+ListRow history_row(const char* lev, const char* s_m, const char* time,
+                    std::optional<std::int64_t> modified) {
+    ListRow row{};
+    std::snprintf(row.rec_file, sizeof row.rec_file, "x.rec");
+    std::snprintf(row.lev_file, sizeof row.lev_file, "%s", lev);
+    std::snprintf(row.s_m, sizeof row.s_m, "%s", s_m);
+    std::snprintf(row.time, sizeof row.time, "%s", time);
+    row.finished = std::string(time) != "not finished";
+    row.modified = modified.value_or(0);
+    row.facts_known = modified.has_value();
+    return row;
+}
+
+// The history in one line: "lev s/m: row<-previous best, ...; ...", "-" for none.
+std::string history_text(const std::vector<LevelHistory>& history, const std::vector<ListRow>& rows) {
+    std::string text;
+    for (const LevelHistory& level : history) {
+        const ListRow& first = rows[level.group.first];
+        text += (text.empty() ? "" : "; ") + std::string(first.lev_file) + " " + first.s_m + ":";
+        for (const Improvement& i : level.improvements)
+            text += std::string(&i == &level.improvements[0] ? " " : ", ") + std::to_string(i.row) + "<-" +
+                    (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
+    }
+    return text;
+}
+
+// The runs that lowered each best, by modification time (ties in row order),
+// levels and s/m in --best's order; equal to the best is no improvement; a
+// window shows only its own improvements, measured against every earlier run.
+TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
+    const std::vector<ListRow> rows = {
+        history_row("internal 10", "s", "0:30.00", 300),       // 0
+        history_row("internal 10", "s", "0:40.00", 100),       // 1: the first run
+        history_row("internal 10", "m", "0:50.00", 200),       // 2: two-player, apart
+        history_row("internal 10", "s", "0:30.00", 400),       // 3: equal to the best
+        history_row("internal 2", "s", "not finished", 50),    // 4
+        history_row("internal 2", "s", "1:00.00", 500),        // 5
+        history_row("Foo.lev", "s", "0:20.00", 600),           // 6
+        history_row("Foo.lev", "s", "0:10.00", 600),           // 7: same time, later in rows
+        history_row("Foo.lev", "s", "0:15.00", 600),           // 8
+        history_row("Bar.lev", "s", "0:01.00", std::nullopt),  // 9: time unknown
+        history_row("Bar.lev", "s", "0:05.00", 700),           // 10
+        history_row("internal 10", "s", "0:29.99", 800),       // 11
+        history_row("Bar.lev", "s", "0:-2.-28", 900),          // 12: a negative time is a time
+    };
+    const struct {
+        TimeWindow window;
+        bool three_digits;
+        const char* history;
+    } cases[] = {
+        {{},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-4000, 11<-3000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-500; Foo.lev s: 6<--, 7<-2000"},
+        // Values in thousandths from texts in thousandths.
+        {{},
+         true,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-40000, 11<-30000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-5000; Foo.lev s: 6<--, 7<-20000"},
+        // The earlier runs count towards the previous best, and levels without an
+        // improvement in the window are left out.
+        {{300, 800},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 0<-4000, 11<-3000; Bar.lev s: 10<--; "
+         "Foo.lev s: 6<--, 7<-2000"},
+        {{801, std::nullopt}, false, "Bar.lev s: 12<-500"},
+        {{std::nullopt, 299}, false, "internal 10 s: 1<--; internal 10 m: 2<--"},
+        {{901, std::nullopt}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        std::vector<ListRow> given = rows;
+        if (c.three_digits)
+            for (ListRow& row : given)
+                if (row.finished) std::snprintf(row.time + std::strlen(row.time), 2, "0");
+        EXPECT_EQ(history_text(personal_best_history(given, c.three_digits, c.window), given), c.history);
+    }
+    EXPECT_EQ(personal_best_history({}, false).size(), 0u);
+}
+
+// The level's group counts every row given, in the window or not.
+TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
+    const std::vector<ListRow> rows = {
+        history_row("Foo.lev", "s", "0:20.00", 100),
+        history_row("Foo.lev", "s", "not finished", 200),
+        history_row("Foo.lev", "s", "0:10.00", 300),
+    };
+    const std::vector<LevelHistory> history = personal_best_history(rows, false, {250, std::nullopt});
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].group.first, 0u);
+    EXPECT_EQ(history[0].group.runs, 3);
+    EXPECT_EQ(history[0].group.finished, 2);
+    EXPECT_EQ(history[0].group.best, 2u);
 }
 
 // A folder of runs with ties, unfinished runs and both kinds of level, for
@@ -1308,8 +1494,14 @@ TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
                 EXPECT_EQ(completions(dir, {o.name, "rec/"}), std::vector<std::string>{});  // no file
                 break;
             case Completion::Files:
-                EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
-                EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                if (o.positional()) {
+                    EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
+                    EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                } else {
+                    EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+                    EXPECT_EQ(completions(dir, {o.name, "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                    EXPECT_EQ(completions(dir, {o.name, "--"}), std::vector<std::string>{});  // a file's name
+                }
                 break;
         }
     }
