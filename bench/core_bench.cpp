@@ -22,7 +22,6 @@
 #include "cli/run_listing.h"
 #include "corpus.h"
 #include "listing/listing.h"
-#include "listing/text_report.h"
 #include "support/rec_writer.h"
 
 // Heap use of this process, to show that a pass holds one file's events at
@@ -83,8 +82,7 @@ void run_pass(int files, PassReaders readers = default_pass_readers) {
     ListOptions options;
     std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern_for(files).c_str());
     NullSink sink;
-    TextReport report;  // unused: the options ask for no report
-    run_listing_pass(options, sink, report, readers);
+    run_listing_pass(options, sink, readers);
 }
 
 std::int32_t le_i32(const unsigned char* p) {

@@ -36,8 +36,8 @@ void ListedRows::add_row(int, const ListRow& row) {
 // The one way to stat.txt: the rows in pass order, or --best's in the level
 // order; --sort reorders only what is printed.
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
+    if (report_) report_->add_row(rows_taken_, row);
     ++rows_taken_;
-    if (report_) report_->write_row(row);
     if (line_.sort || line_.summary || line_.report) {
         taken_.push_back(row);
         taken_passes_.push_back(pass);

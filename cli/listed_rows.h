@@ -15,7 +15,7 @@
 
 class ListedRows final : public RowSink {
 public:
-    // report: open, or null without --txt.
+    // report: stat.txt, or null without --txt.
     ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
         : printer_(printer), report_(report), line_(line), messages_(messages) {}
 

@@ -30,9 +30,6 @@ std::string listed_pattern(const std::string& pattern) {
 ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     ListOptions options = line.list;
     std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
-    // options.report stays off: the rows reach stat.txt through ListedRows,
-    // which alone knows what --best chooses.
-    options.report = false;
     // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
     const Format format = line.format.value_or(Format::Text);
     options.file_facts = format != Format::Text || line.summary || line.report || line.sort == SortBy::Date ||
@@ -95,8 +92,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     }
     const Format format = line.format.value_or(Format::Text);
     const std::unique_ptr<RowPrinter> printer = make_printer(format, out, line.best);
-    TextReport report;  // one for all passes
-    if (line.txt) report.open();
+    TextReport report;  // one for all passes, fed by ListedRows, which alone knows what --best chooses
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
     const bool rows_printed = !line.summary && !line.report;
     if (rows_printed) printer->begin();
@@ -111,7 +107,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
                                pattern + " is longer than " + std::to_string(path_capacity) + " characters");
             continue;
         }
-        run_listing_pass(options, rows, report);
+        run_listing_pass(options, rows);
     }
     rows.finish();
     if (line.summary)
@@ -131,7 +127,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
                                                                      {line.since, line.until}}));
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)
-        report.close();
+        report.finish();
     else if (line.txt)
         report.discard();
 

@@ -35,18 +35,8 @@ public:
         list_add_row(hdlg_, row_index, row);
         rows = row_index + 1;
     }
-    // Only a folder that could not be listed is told (after TXT output).
-    void left_out(const LeftOut& what) override {
-        if (what.kind != LeftOutKind::folder) return;
-        folder_failed = true;
-        std::snprintf(folder, sizeof folder, "%s", what.folder);
-        folder_error = what.read.system;
-    }
 
     int rows = 0;
-    bool folder_failed = false;
-    char folder[path_capacity + 1] = "";
-    SystemError folder_error;
 
 private:
     HWND hdlg_;
@@ -180,24 +170,26 @@ bool is_checked(HWND hdlg, int id) {
 void run_pass(HWND hdlg, bool report) {
     ListOptions options;
     read_options(hdlg, options);
-    options.report = report;
     ListViewSink sink(hdlg);
     TextReport text_report;
+    SinkPair list_and_report(sink, text_report);
     // No repaint for each row while the pass fills the list: one at its end.
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    run_listing_pass(options, sink, text_report);
+    if (report) {
+        run_listing_pass(options, list_and_report);
+        text_report.finish();
+    } else {
+        run_listing_pass(options, sink);
+    }
     rows_last_pass = sink.rows;
     list_sort.three_digits = options.three_digits;
     sort_list(hdlg, false);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
-    if (!report || (!sink.folder_failed && text_report.succeeded())) return;
+    if (!report || text_report.succeeded()) return;
     char why[report_message_room];
-    if (sink.folder_failed)
-        describe_unlisted_folder(why, sizeof why, sink.folder, sink.folder_error);
-    else
-        text_report.describe_failure(why, sizeof why);
+    text_report.describe_failure(why, sizeof why);
     MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
 }
 
@@ -300,5 +292,4 @@ void read_options(HWND hdlg, ListOptions& options) {
     GetWindowTextA(GetDlgItem(hdlg, IDC_INTERNAL_NUMBER), number, number_room);
     options.internal_number = internal_number_from(number);
     GetWindowTextA(GetDlgItem(hdlg, IDC_EXTERNAL_NAME), options.external_name, name_room);
-    options.report = false;
 }

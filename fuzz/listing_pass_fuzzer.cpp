@@ -159,7 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.three_digits = (data[0] & 0x08) != 0;
     options.internal_number = static_cast<std::int8_t>(data[1]);
     std::snprintf(options.external_name, sizeof options.external_name, "%s", "Foo.lev");
-    options.report = true;
 
     // One read at a time, then 1 to 8 reader threads or reads in the ring
     // started at once: the same rows and the same stat.txt.
@@ -174,9 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckingSink sink;
         sink.three_digits = options.three_digits;
         TextReport report;
+        SinkPair both(sink, report);
         if (run == 1 && (data[0] & 0x80)) set_io_ring_fault(ring_trouble);
-        run_listing_pass(options, sink, report, readers[run]);
+        run_listing_pass(options, both, readers[run]);
         set_io_ring_fault(nullptr);
+        report.finish();
 
         require(report.succeeded(), "stat.txt written");
         require(contents("stat.txt") == sink.lines, "stat.txt holds the rows' lines");

@@ -6,7 +6,7 @@
 #include "filesys/file_names.h"
 #include "filesys/find_files.h"
 #include "listing/read_ahead.h"
-#include "listing/text_report.h"
+#include "listing/ring_reads.h"
 
 namespace {
 
@@ -48,24 +48,27 @@ LevelClass classify_level(char* level_text) {
 namespace {
 
 // A reader's work on one entry: read it, recognise its level, apply the filter.
-void read_entry(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
-    const ListOptions& options = *static_cast<const ListOptions*>(context);
-    ListRow& row = slot.row;
-    slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits);
-    slot.kept = slot.read && keeps(options, classify_level(row.lev_file), row.lev_file);
-    row.finished = summary.finished;
-    row.finish_time = summary.finish_time;
-    // As the read's own check after its reads found them: no call more.
-    if (options.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
-}
+class FilteredRead final : public EntryRead {
+public:
+    explicit FilteredRead(const ListOptions& options) : options_(options) {}
+
+    void read(RecSummary& summary, RecSource& file, EntrySlot& slot) const override {
+        ListRow& row = slot.row;
+        slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options_.three_digits);
+        slot.kept = slot.read && keeps(options_, classify_level(row.lev_file), row.lev_file);
+        row.finished = summary.finished;
+        row.finish_time = summary.finish_time;
+        // As the read's own check after its reads found them: no call more.
+        if (options_.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
+    }
+
+private:
+    const ListOptions& options_;
+};
 
 }  // namespace
 
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report) {
-    run_listing_pass(options, sink, report, default_pass_readers);
-}
-
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report, PassReaders readers) {
+void run_listing_pass(const ListOptions& options, RowSink& sink, PassReaders readers) {
     sink.clear();
     char prefix[path_capacity + 1];  // the pattern's directory part, as read
     const std::size_t prefix_length = pattern_folder(options.pattern, prefix);
@@ -74,20 +77,14 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(options.pattern, &found);
     bool more = find != INVALID_HANDLE_VALUE;
-    bool folder_listed = true;
     if (!more) {
-        if (const SystemError failure = find_failure(options.pattern); failure.code != 0) {
-            folder_listed = false;
+        if (const SystemError failure = find_failure(options.pattern); failure.code != 0)
             sink.left_out(
                 {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, failure}});
-        }
     }
-    // A folder that cannot be listed (mistyped, say) must not replace a good
-    // stat.txt with an empty one.
-    const bool reporting = options.report && folder_listed;
-    if (reporting) report.open();
 
-    ReadAhead ahead(readers, read_entry, &options);
+    const FilteredRead read(options);
+    ReadAhead ahead(readers, read, start_ring);
     int row_index = 0;
     for (;;) {
         // Names go out in batches of half a window, so readers wake once a batch.
@@ -110,7 +107,6 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
         if (!slot) break;
         if (slot->kept) {
             sink.add_row(row_index, slot->row);
-            if (reporting) report.write_row(slot->row);
             ++row_index;
         } else if (slot->read) {
             sink.filtered_out(slot->row);
@@ -120,5 +116,4 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& rep
         ahead.take_oldest();
     }
     if (find != INVALID_HANDLE_VALUE) FindClose(find);
-    if (reporting) report.close();
 }

@@ -1,10 +1,11 @@
 // listing: one pass over the files a pattern matches — enumerate, read,
-// recognise internal levels, filter, and hand each kept row to a sink and,
-// on request, to the stat.txt report.
+// recognise internal levels, filter, and hand each kept row to a sink.
 #pragma once
 
 #include <cstdint>
 
+#include "listing/entry_read.h"
+#include "listing/list_row.h"
 #include "recfile/rec_summary.h"
 
 enum class FilterMode : int { AllLevs = 0, Internals = 1, Externals = 2, Internal = 3, External = 4 };
@@ -17,23 +18,7 @@ struct ListOptions {
     std::int8_t internal_number = 0;
     char external_name[external_name_capacity + 1] = {};
     bool three_digits = false;
-    bool report = false;
     bool file_facts = false;  // each row's file modification time and size
-};
-
-// The four texts of a kept file, in column order, and the finish event's
-// time that the time text was made from (for typed output).
-struct ListRow {
-    char rec_file[path_capacity + 1];
-    char lev_file[level_text_capacity + 1];
-    char s_m[s_m_text_capacity + 1];
-    char time[time_text_capacity + 1];
-    bool finished = false;
-    double finish_time = 0;  // in rec time units; 0 when not finished
-    // With ListOptions::file_facts: seconds since 1970-01-01 UTC, and bytes.
-    std::int64_t modified = 0;
-    std::int64_t size = 0;
-    bool facts_known = false;
 };
 
 // What a pass left out, apart from the rows its filter does not keep.
@@ -66,34 +51,35 @@ protected:
     ~RowSink() = default;
 };
 
-class TextReport;
+// Sends each call to first, then to second: the dialog's list and stat.txt.
+class SinkPair final : public RowSink {
+public:
+    SinkPair(RowSink& first, RowSink& second) : first_(first), second_(second) {}
+    void clear() override {
+        first_.clear();
+        second_.clear();
+    }
+    void add_row(int row_index, const ListRow& row) override {
+        first_.add_row(row_index, row);
+        second_.add_row(row_index, row);
+    }
+    void filtered_out(const ListRow& row) override {
+        first_.filtered_out(row);
+        second_.filtered_out(row);
+    }
+    void left_out(const LeftOut& what) override {
+        first_.left_out(what);
+        second_.left_out(what);
+    }
 
-// Runs one pass. report is used only when options.report is set and the
-// pattern's folder could be listed: one that cannot be (the sink's left_out
-// says why) leaves stat.txt as it was. The sink and the report are called on
-// the calling thread only, in enumeration order.
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report);
-
-// How a pass keeps reads in flight. While its reads are quick (files in
-// memory) the calling thread reads alone, or with one reader thread in a pass
-// of a few hundred files or more. Once a few of its reads in a row have
-// taken longer than slow_read_us, it keeps up to ring_reads files in flight
-// through io_uring (Linux); where that is missing or refused, or ring_reads
-// is 0, up to threads reader threads join it instead. slow_read_us at_once
-// starts them at once; threads 0 and ring_reads 0 read one file at a time.
-struct PassReaders {
-    int threads;
-    int slow_read_us;
-    int ring_reads = 0;
-
-    // The slow_read_us that times no read: the help starts with the pass.
-    static constexpr int at_once = 0;
-    bool help_at_once() const { return slow_read_us == at_once; }
+private:
+    RowSink& first_;
+    RowSink& second_;
 };
-// Chosen by measurement (README, Benchmarks).
-constexpr PassReaders default_pass_readers{32, 100, 128};
 
-void run_listing_pass(const ListOptions& options, RowSink& sink, TextReport& report, PassReaders readers);
+// Runs one pass. The sink is called on the calling thread only, in
+// enumeration order.
+void run_listing_pass(const ListOptions& options, RowSink& sink, PassReaders readers = default_pass_readers);
 
 struct LevelClass {
     bool internal;

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <system_error>
 
-#include "listing/ring_reads.h"
-
 namespace {
 
 // Reads in a row slower than slow_read_us that show the files are not in memory.
@@ -69,14 +67,15 @@ std::int64_t steady_nanoseconds() {
         .count();
 }
 
-ReadAhead::ReadAhead(PassReaders readers, ReadEntry read, const void* context, PassClock clock)
+ReadAhead::ReadAhead(PassReaders readers, const EntryRead& read, StartInFlight start_in_flight,
+                     PassClock clock)
     : policy_(readers),
       clock_(clock),
       window_(
           std::max(slots_per_reader * (readers.threads > 0 ? readers.threads + 1 : 1), readers.ring_reads)),
       slots_(new EntrySlot[static_cast<std::size_t>(window_)]),
       read_(read),
-      context_(context),
+      start_in_flight_(start_in_flight),
       ring_reads_(readers.ring_reads) {
     summary_.clear();
 }
@@ -114,7 +113,7 @@ bool ReadAhead::unclaimed() const {
 // Fewer threads when the system refuses more only means fewer reads in flight.
 void ReadAhead::start(HelpToStart help) {
     if (help.ring && !ring_) {
-        ring_ = start_ring(slots_.get(), window_, ring_reads_, read_, context_, summary_);
+        if (start_in_flight_) ring_ = start_in_flight_(slots_.get(), window_, ring_reads_, read_, summary_);
         if (!ring_) help = both(help, policy_.ring_refused());
     }
     while (static_cast<int>(readers_.size()) < help.threads) {
@@ -132,18 +131,12 @@ void ReadAhead::start(HelpToStart help) {
 // The ring's free lanes take the next unclaimed entries.
 void ReadAhead::feed_ring() {
     int entry;
-    while (ring_has_room(*ring_) && try_claim(entry)) ring_read(*ring_, entry);
-}
-
-void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot) {
-    RecFile file;
-    file.open(slot.path);
-    read(context, summary, file, slot);
+    while (ring_->has_room() && try_claim(entry)) ring_->start(entry);
 }
 
 void ReadAhead::read(RecSummary& summary, int entry) {
     EntrySlot& slot = slot_of(entry);
-    read_from_path(read_, context_, summary, slot);
+    read_from_path(read_, summary, slot);
     // Sequentially consistent with caller_waiting_: either the calling thread
     // sees this entry done or this thread sees it waiting.
     slot.done.store(entry + 1);
@@ -185,8 +178,8 @@ EntrySlot* ReadAhead::oldest() {
     for (;;) {
         if (ring_) feed_ring();
         if (slot.done.load(std::memory_order_acquire) == taken_ + 1) return &slot;
-        if (ring_ && ring_busy(*ring_)) {
-            ring_turn(*ring_);
+        if (ring_ && ring_->busy()) {
+            ring_->turn();
             continue;
         }
         // Rather than wait, read the next unclaimed entry here (the ring, where

@@ -1,7 +1,8 @@
 // listing: the pass's reads in flight. A bounded window of entry slots: the
 // calling thread names entries into free slots in enumeration order, reader
-// threads, the ring (ring_reads.h) and the calling thread while it waits
-// claim and read them, and the calling thread takes them back in order.
+// threads, the reads in flight it is given (the ring) and the calling thread
+// while it waits claim and read them, and the calling thread takes them back
+// in order.
 // Memory is the window's, however many entries the pass has.
 #pragma once
 
@@ -13,29 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "listing/listing.h"
-
-// One matched entry on its way through a pass.
-struct EntrySlot {
-    char path[path_capacity + 1];  // named by the calling thread, with row.rec_file
-    ListRow row;                   // the rest by a reader
-    RecRead read;                  // how the read went, with the reason where it failed
-    bool kept = false;             // read whole and kept by the filter
-    std::atomic<int> done{0};      // the entry's index + 1 once read
-};
-
-// Reads the entry named in slot from file (opened from slot.path) with
-// summary, which belongs to the thread that calls it.
-using ReadEntry = void (*)(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot);
-
-// read over the slot's file opened by path, with positional reads; where it
-// cannot be opened, so do the reads fail, and the reader says why.
-void read_from_path(ReadEntry read, const void* context, RecSummary& summary, EntrySlot& slot);
-
-struct RingReads;
-struct RingReadsDeleter {
-    void operator()(RingReads* ring) const;
-};
+#include "listing/entry_read.h"
 
 // What to have running beside the calling thread.
 struct HelpToStart {
@@ -90,7 +69,10 @@ std::int64_t steady_nanoseconds();
 // the calling thread takes them back in order once read.
 class ReadAhead {
 public:
-    ReadAhead(PassReaders readers, ReadEntry read, const void* context, PassClock clock = steady_nanoseconds);
+    // start_in_flight starts the reads in flight that the policy calls for
+    // (the ring); where it is null, threads take their place.
+    ReadAhead(PassReaders readers, const EntryRead& read, StartInFlight start_in_flight,
+              PassClock clock = steady_nanoseconds);
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
     ~ReadAhead();  // stops the readers and joins them
@@ -129,12 +111,12 @@ private:
     PassClock clock_;
     int window_;
     std::unique_ptr<EntrySlot[]> slots_;
-    ReadEntry read_;
-    const void* context_;
+    const EntryRead& read_;
+    StartInFlight start_in_flight_;
     RecSummary summary_;  // the calling thread's
     int ring_reads_;
     // The ring, once the policy calls for it; reader threads may run beside it.
-    std::unique_ptr<RingReads, RingReadsDeleter> ring_;
+    InFlightPtr ring_;
 
     std::atomic<int> named_{0};  // written by the calling thread only
     std::atomic<int> claimed_{0};

@@ -125,28 +125,29 @@ struct Lane {
     Replay replay;
 };
 
-}  // namespace
-
-struct RingReads {
+class RingReads final : public InFlightReads {
+public:
     IoRing io;
     EntrySlot* slots;
     int window;
-    ReadEntry read;
-    const void* context;
+    const EntryRead& read_entry;
     RecSummary& summary;
     std::vector<Lane> lanes;
     std::vector<int> free_lanes;
     bool stopped = false;  // the ring stopped working: the calling thread reads on
 
-    RingReads(EntrySlot* s, int w, int in_flight, ReadEntry r, const void* c, RecSummary& sum)
-        : slots(s), window(w), read(r), context(c), summary(sum), lanes(static_cast<std::size_t>(in_flight)) {
+    RingReads(EntrySlot* s, int w, int in_flight, const EntryRead& r, RecSummary& sum)
+        : slots(s), window(w), read_entry(r), summary(sum), lanes(static_cast<std::size_t>(in_flight)) {
         for (int i = in_flight - 1; i >= 0; --i) free_lanes.push_back(i);
     }
 
     EntrySlot& slot_of(int entry) const { return slots[entry % window]; }
     Lane& lane_of(int lane_index) { return lanes[static_cast<std::size_t>(lane_index)]; }
 
-    void start(int entry) {
+    bool has_room() const override { return !stopped && !free_lanes.empty(); }
+    bool busy() const override { return !stopped && free_lanes.size() < lanes.size(); }
+
+    void start(int entry) override {
         const int lane_index = free_lanes.back();
         free_lanes.pop_back();
         Lane& lane = lane_of(lane_index);
@@ -178,7 +179,7 @@ struct RingReads {
         Lane& lane = lane_of(lane_index);
         lane.replay.rewind();
         EntrySlot& slot = slot_of(lane.entry);
-        read(context, summary, lane.replay, slot);
+        read_entry.read(summary, lane.replay, slot);
         if (lane.replay.diverged()) {
             replay_divergences.fetch_add(1, std::memory_order_relaxed);
             return read_here_and_finish(lane_index);
@@ -233,7 +234,8 @@ struct RingReads {
     }
 
     // Waits for the ring to answer something and handles all it answered.
-    void turn() {
+    void turn() override {
+        if (stopped) return;
         IoCompletion done[64];
         const int n = io.complete(done, 64);
         if (n < 0) return stop();
@@ -241,7 +243,7 @@ struct RingReads {
     }
 
     // The entry read by the calling thread with positional reads.
-    void read_here(int entry) { read_from_path(read, context, summary, slot_of(entry)); }
+    void read_here(int entry) { read_from_path(read_entry, summary, slot_of(entry)); }
     void read_here_and_finish(int lane_index) {
         read_here(lane_of(lane_index).entry);
         finish(lane_index);
@@ -260,33 +262,26 @@ struct RingReads {
             lane.stage = Stage::free;
         }
     }
+
+    // Requests the ring would not give back may still write into the lanes'
+    // buffers: those are left to them.
+    void close() override {
+        const bool drained = io.close();
+        for (Lane& lane : lanes)
+            if (lane.fd >= 0) IoRing::close_now(lane.fd);
+        if (drained) delete this;
+    }
 };
 
-RingPtr start_ring(EntrySlot* slots, int window, int in_flight, ReadEntry read, const void* context,
-                   RecSummary& summary) {
-    RingPtr ring(new RingReads(slots, window, in_flight, read, context, summary));
+}  // namespace
+
+InFlightPtr start_ring(EntrySlot* slots, int window, int in_flight, const EntryRead& read,
+                       RecSummary& summary) {
+    auto* ring = new RingReads(slots, window, in_flight, read, summary);
+    InFlightPtr owned(ring);
     // Room for a request of each lane and a close of each.
     if (!ring->io.open(2u * static_cast<unsigned>(in_flight))) return nullptr;
-    return ring;
+    return owned;
 }
 
 int ring_replay_divergences() { return replay_divergences.load(std::memory_order_relaxed); }
-
-bool ring_has_room(const RingReads& ring) { return !ring.stopped && !ring.free_lanes.empty(); }
-
-bool ring_busy(const RingReads& ring) { return !ring.stopped && ring.free_lanes.size() < ring.lanes.size(); }
-
-void ring_read(RingReads& ring, int entry) { ring.start(entry); }
-
-void ring_turn(RingReads& ring) {
-    if (!ring.stopped) ring.turn();
-}
-
-void RingReadsDeleter::operator()(RingReads* ring) const {
-    const bool drained = ring->io.close();
-    for (Lane& lane : ring->lanes)
-        if (lane.fd >= 0) IoRing::close_now(lane.fd);
-    // Requests the ring would not give back may still write into the lanes'
-    // buffers: those are left to them.
-    if (drained) delete ring;
-}

@@ -25,27 +25,45 @@ void format_report_line(char* line, const ListRow& row) {
                   row.time);
 }
 
-void TextReport::open() {
-    succeeded_ = false;
+void TextReport::open_once() {
+    if (opened_) return;
+    opened_ = true;
     file_.open(report_name);
 }
 
-void TextReport::write_row(const ListRow& row) {
+void TextReport::add_row(int, const ListRow& row) {
+    open_once();
     char line[report_line_capacity + 3];
     format_report_line(line, row);
     std::strcat(line, "\r\n");
     file_.write(line, std::strlen(line));
 }
 
-void TextReport::close() { succeeded_ = file_.commit(); }
-
-void TextReport::describe_failure(char* text, std::size_t size) const {
-    file_.describe_failure(text, size, report_name, "the report");
+void TextReport::left_out(const LeftOut& what) {
+    if (what.kind != LeftOutKind::folder || folder_failed_) return;
+    folder_failed_ = true;
+    std::snprintf(folder_, sizeof folder_, "%s", what.folder);
+    folder_error_ = what.read.system;
 }
 
-void describe_unlisted_folder(char* text, std::size_t size, const char* folder, SystemError why) {
-    char reason[256];
-    system_error_text(why, reason, sizeof reason - 1);
-    std::snprintf(text, size, "stat.txt was left as it was. The folder %s could not be read: %s.",
-                  *folder ? folder : ".", reason);
+void TextReport::finish() {
+    if (folder_failed_) {
+        discard();
+        succeeded_ = false;
+        return;
+    }
+    // No rows: an empty stat.txt.
+    open_once();
+    succeeded_ = file_.commit();
+}
+
+void TextReport::describe_failure(char* text, std::size_t size) const {
+    if (folder_failed_) {
+        char reason[256];
+        system_error_text(folder_error_, reason, sizeof reason - 1);
+        std::snprintf(text, size, "stat.txt was left as it was. The folder %s could not be read: %s.",
+                      *folder_ ? folder_ : ".", reason);
+        return;
+    }
+    file_.describe_failure(text, size, report_name, "the report");
 }

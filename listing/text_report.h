@@ -1,4 +1,4 @@
-// stat.txt: the kept rows of a report pass, one padded line each.
+// stat.txt: the rows it is given, one padded line each, as a row sink.
 #pragma once
 
 #include <cstddef>
@@ -16,30 +16,40 @@ void format_report_line(char* line, const ListRow& row);
 // Room for describe_failure's text, terminator included.
 constexpr int report_message_room = replace_path_room + 256;
 
-// For a report pass whose pattern's folder (as read, "" for the current one)
-// could not be listed, which leaves stat.txt alone: "stat.txt was left as it
-// was." and the folder with the system's reason.
-void describe_unlisted_folder(char* text, std::size_t size, const char* folder, SystemError why);
-
 // Writes stat.txt in the current folder whole or not at all, as a
-// ReplacementFile: the lines end in CR LF on every system.
-class TextReport {
+// ReplacementFile: the lines end in CR LF on every system. The rows of every
+// pass it is given add up until finish; stat.txt is opened at the first row.
+class TextReport final : public RowSink {
 public:
-    void open();
-    void write_row(const ListRow& row);
-    void close();
-    // Instead of close: stat.txt stays as it was (rewritten in place, as far
+    void clear() override {}
+    void add_row(int row_index, const ListRow& row) override;
+    // A pattern's folder that could not be listed (mistyped, say): finish
+    // leaves stat.txt as it was rather than replace a good one with none.
+    void left_out(const LeftOut& what) override;
+
+    // After the last pass: stat.txt holds exactly the rows given, or, after a
+    // folder that could not be listed, stays as it was.
+    void finish();
+    // Instead of finish: stat.txt stays as it was (rewritten in place, as far
     // as it was written).
     void discard() { file_.discard(); }
 
-    // After close: true when stat.txt holds exactly the rows written.
+    // After finish: true when stat.txt holds exactly the rows given.
     bool succeeded() const { return succeeded_; }
 
-    // After a failed close: "stat.txt could not be written." followed by what
-    // failed, in which folder and why, in the system's words.
+    // After a failed finish: "stat.txt could not be written." followed by
+    // what failed, in which folder and why, in the system's words; or, after
+    // a folder that could not be listed, "stat.txt was left as it was." and
+    // the folder (as read, "" for the current one) with the system's reason.
     void describe_failure(char* text, std::size_t size) const;
 
 private:
+    void open_once();
+
     ReplacementFile file_;
+    bool opened_ = false;
     bool succeeded_ = false;
+    bool folder_failed_ = false;
+    char folder_[path_capacity + 1] = "";
+    SystemError folder_error_;
 };

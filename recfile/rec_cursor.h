@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "recfile/rec_summary.h"
+#include "recfile/rec_source.h"
 
 class RecCursor {
 public:

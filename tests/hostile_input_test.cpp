@@ -91,11 +91,8 @@ protected:
 
     // A pass with stat.txt that fails: empty when the report was written.
     static std::string failed_report(RecordingSink& sink) {
-        ListOptions options;
-        options.report = true;
         TextReport report;
-        run_listing_pass(options, sink, report);
-        if (report.succeeded()) return {};
+        if (report_pass(ListOptions{}, sink, report)) return {};
         char text[report_message_room];
         report.describe_failure(text, sizeof text);
         return text;
@@ -205,8 +202,7 @@ TEST_F(HostileFolder, AFifoWithAWriterIsNeitherReadNorWaitedOn) {
                      " in the ring");
         const int status = in_child([readers] {
             RecordingSink sink;
-            TextReport report;
-            run_listing_pass(ListOptions{}, sink, report, readers);
+            run_listing_pass(ListOptions{}, sink, readers);
             return sink.names() == Names{"good.rec"} ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << "1: wrong rows; -2: the pass hung";
@@ -232,8 +228,7 @@ TEST_F(HostileFolder, AKernelThatRefusesTheRingGetsTheSameRows) {
     }
     const int status = in_child([] {
         RecordingSink expected, got;
-        TextReport report;
-        run_listing_pass(ListOptions{}, expected, report, PassReaders{0, 0});
+        run_listing_pass(ListOptions{}, expected, PassReaders{0, 0});
         // io_uring_setup fails with EPERM from here on.
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
@@ -247,7 +242,7 @@ TEST_F(HostileFolder, AKernelThatRefusesTheRingGetsTheSameRows) {
             return 2;
         char params[120] = {};
         if (syscall(__NR_io_uring_setup, 8, params) != -1 || errno != EPERM) return 3;
-        run_listing_pass(ListOptions{}, got, report, PassReaders{2, 0, 8});
+        run_listing_pass(ListOptions{}, got, PassReaders{2, 0, 8});
         return got.rows == expected.rows && got.rows.size() == 32 ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "1: other rows; 2: no filter; 3: the filter let io_uring through";

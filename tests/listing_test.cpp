@@ -8,7 +8,6 @@
 
 #include "filesys/find_files.h"
 #include "listing/listing.h"
-#include "listing/text_report.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/temp_dir.h"
@@ -26,8 +25,7 @@ ListOptions options_for(const std::string& pattern) {
 
 RecordingSink run(const ListOptions& options) {
     RecordingSink sink;
-    TextReport report;
-    run_listing_pass(options, sink, report);
+    run_listing_pass(options, sink);
     EXPECT_EQ(sink.clears, 1);
     return sink;
 }

@@ -32,7 +32,6 @@
 #include "dialog/resource.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
-#include "listing/text_report.h"
 #include "support/dialog_driver.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
@@ -337,10 +336,7 @@ struct Monkey {
         seen.pending = false;
         ++checks;
         RecordingSink core;
-        TextReport unused;
-        ListOptions list_only = seen.options;
-        list_only.report = false;
-        run_listing_pass(list_only, core, unused);
+        run_listing_pass(seen.options, core);
         // The pass's rows in the order the header clicks made, each click's
         // sort over the list as it stood then.
         std::vector<RecordedRow> rows = core.rows;

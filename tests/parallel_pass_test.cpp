@@ -59,12 +59,10 @@ void PrintTo(const PassResult& r, std::ostream* os) {
 }
 
 PassResult pass_with(PassReaders readers, ListOptions options) {
-    options.report = true;
     RecordingSink sink;
     TextReport report;
     const int divergences = ring_replay_divergences();
-    run_listing_pass(options, sink, report, readers);
-    EXPECT_TRUE(report.succeeded());
+    EXPECT_TRUE(report_pass(options, sink, report, readers));
     EXPECT_EQ(sink.clears, 1);
     // The reader kept its promise to the ring: the same reads for the same bytes.
     EXPECT_EQ(ring_replay_divergences(), divergences);
@@ -126,12 +124,19 @@ TEST(HelpPolicy, StartsHelpWhenItsRulesSay) {
 std::atomic<std::int64_t> fake_now{0};
 std::int64_t fake_clock() { return fake_now.load(); }
 
-void read_taking(const void* context, RecSummary&, RecSource&, EntrySlot& slot) {
-    const auto& took_us = *static_cast<const std::vector<int>*>(context);
-    const int entry = std::atoi(slot.path);
-    fake_now += std::int64_t{took_us[static_cast<std::size_t>(entry)]} * 1000;
-    slot.kept = true;
-}
+// Each entry's read takes as long as took_us says, on that clock.
+class ReadTaking final : public EntryRead {
+public:
+    explicit ReadTaking(const std::vector<int>& took_us) : took_us_(took_us) {}
+    void read(RecSummary&, RecSource&, EntrySlot& slot) const override {
+        const int entry = std::atoi(slot.path);
+        fake_now += std::int64_t{took_us_[static_cast<std::size_t>(entry)]} * 1000;
+        slot.kept = true;
+    }
+
+private:
+    const std::vector<int>& took_us_;
+};
 
 // Through the read engine itself: the calling thread reads and times the
 // first entries alone, and the readers start right after the read that makes
@@ -149,7 +154,8 @@ TEST(ReadAhead, StartsReadersAfterThreeSlowReadsInARow) {
         ::testing::Message trace;
         for (int us : c.took_us) trace << us << " ";
         SCOPED_TRACE(trace);
-        ReadAhead ahead({2, 100, 0}, read_taking, &c.took_us, fake_clock);
+        const ReadTaking read(c.took_us);
+        ReadAhead ahead({2, 100, 0}, read, nullptr, fake_clock);
         for (std::size_t i = 0; i < c.took_us.size(); ++i)
             std::snprintf(ahead.next_free().path, path_capacity + 1, "%zu", i);
         ahead.publish();
@@ -416,12 +422,17 @@ TEST_F(RingStopsOrStalls, ReadersTheSystemRefusesAreDoneWithout) {
 // A reader that breaks its promise to the ring, asking its second read at
 // another offset each run: the ring sees it, counts it, and the file is read
 // with positional reads instead, whole.
-void read_differently_each_run(const void*, RecSummary&, RecSource& file, EntrySlot& slot) {
-    static int runs = 0;  // the calling thread's alone
-    unsigned char bytes[4];
-    slot.kept = file.read_some_at(0, bytes, 4) == 4 && file.read_some_at(++runs, bytes, 4) == 4;
-    slot.read = {};
-}
+class ReadDifferentlyEachRun final : public EntryRead {
+public:
+    void read(RecSummary&, RecSource& file, EntrySlot& slot) const override {
+        unsigned char bytes[4];
+        slot.kept = file.read_some_at(0, bytes, 4) == 4 && file.read_some_at(++runs_, bytes, 4) == 4;
+        slot.read = {};
+    }
+
+private:
+    mutable int runs_ = 0;  // the calling thread's alone
+};
 
 TEST(RingReads, AReaderThatAsksOtherReadsOnReplayIsCaught) {
     TempDir dir;
@@ -430,7 +441,8 @@ TEST(RingReads, AReaderThatAsksOtherReadsOnReplayIsCaught) {
     const int before = ring_replay_divergences();
     RingSeen::reset();
     set_io_ring_fault([](IoRingStep s) { return RingSeen::count(s); });
-    ReadAhead ahead({0, 0, 8}, read_differently_each_run, nullptr);
+    const ReadDifferentlyEachRun read;
+    ReadAhead ahead({0, 0, 8}, read, start_ring);
     for (int i = 0; i < files; ++i)
         std::snprintf(ahead.next_free().path, path_capacity + 1, "%s",
                       (dir / (std::to_string(i) + ".rec")).c_str());
@@ -575,9 +587,7 @@ TEST_P(ChangedDuringThePass, FilesAreListedWholeOrLeftOut) {
             }
         }
     });
-    ListOptions options;
-    TextReport report;
-    run_listing_pass(options, sink, report, GetParam());
+    run_listing_pass(ListOptions{}, sink, GetParam());
     std::map<int, int> listed;
     for (std::size_t n = 0; n < sink.rows.size(); ++n) {
         const RecordedRow& row = sink.rows[n];
@@ -613,8 +623,7 @@ TEST_P(ChangedDuringThePass, FilesChurnedThroughManyPasses) {
     int mixed = 0;
     for (int pass = 0; pass < 30 && mixed == 0; ++pass) {
         ChangingSink sink(nullptr);
-        TextReport report;
-        run_listing_pass(ListOptions{}, sink, report, GetParam());
+        run_listing_pass(ListOptions{}, sink, GetParam());
         for (const RecordedRow& row : sink.rows) {
             EXPECT_TRUE(is_whole_version(row)) << row.rec_file << ": " << row.lev_file << " " << row.time;
             mixed += is_whole_version(row) ? 0 : 1;
@@ -668,24 +677,32 @@ struct MidReadPlan {
     mutable std::atomic<bool> fired[std::size(mid_read_changes) * mid_read_copies] = {};
 };
 
-void read_changing(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
-    const auto& plan = *static_cast<const MidReadPlan*>(context);
-    const int i = std::atoi(slot.path + 4);
-    ChangingSource changing(file, [&] {
-        if (!plan.fired[i].exchange(true))
-            mid_read_changes[i % std::size(mid_read_changes)].change(slot.path);
-    });
-    ListRow& row = slot.row;
-    slot.read = summary.read(changing, row.time, row.lev_file, row.s_m, false);
-    slot.kept = slot.read.ok();
-    if (slot.kept) classify_level(row.lev_file);  // as the pass shows it
-}
+// Each file changed by its plan between two of its reads.
+class ReadChanging final : public EntryRead {
+public:
+    explicit ReadChanging(const MidReadPlan& plan) : plan_(plan) {}
+    void read(RecSummary& summary, RecSource& file, EntrySlot& slot) const override {
+        const int i = std::atoi(slot.path + 4);
+        ChangingSource changing(file, [&] {
+            if (!plan_.fired[i].exchange(true))
+                mid_read_changes[i % std::size(mid_read_changes)].change(slot.path);
+        });
+        ListRow& row = slot.row;
+        slot.read = summary.read(changing, row.time, row.lev_file, row.s_m, false);
+        slot.kept = slot.read.ok();
+        if (slot.kept) classify_level(row.lev_file);  // as the pass shows it
+    }
+
+private:
+    const MidReadPlan& plan_;
+};
 
 TEST_P(ChangedDuringThePass, AFileChangedBetweenItsReadsIsWholeOrLeftOutWithWhy) {
     constexpr int files = static_cast<int>(std::size(mid_read_changes)) * mid_read_copies;
     put_files(files);
     MidReadPlan plan;
-    ReadAhead ahead(GetParam(), read_changing, &plan);
+    const ReadChanging read(plan);
+    ReadAhead ahead(GetParam(), read, start_ring);
     int named = 0;
     int taken = 0;
     while (taken < files) {

@@ -36,8 +36,7 @@ Rows through_recording_sink() {
     options.filter = FilterMode::Externals;
     options.three_digits = true;
     RecordingSink sink;
-    TextReport report;
-    run_listing_pass(options, sink, report);
+    run_listing_pass(options, sink);
     Rows rows;
     for (const RecordedRow& r : sink.rows) {
         EXPECT_EQ(r.index, static_cast<int>(rows.size()));

@@ -120,18 +120,39 @@ TEST_F(ReportPass, AFolderThatCannotBeListedLeavesStatTxtAlone) {
     }
 }
 
-TEST(UnlistedFolder, NamesTheFolderAndTheSystemsReason) {
+// Told of a folder that could not be listed, after rows of a folder that
+// could: stat.txt stays as it was, and the message names the first such
+// folder with the system's reason.
+TEST(UnlistedFolder, LeavesStatTxtAndNamesTheFolderAndTheSystemsReason) {
     const SystemError why{13};  // EACCES on Linux, ERROR_INVALID_DATA on Windows
     char reason[256];
     system_error_text(why, reason, sizeof reason - 1);
-    char text[report_message_room];
-    describe_unlisted_folder(text, sizeof text, "gone/", why);
-    EXPECT_EQ(
-        std::string(text),
-        std::string("stat.txt was left as it was. The folder gone/ could not be read: ") + reason + ".");
-    describe_unlisted_folder(text, sizeof text, "", why);  // the current folder
-    EXPECT_EQ(std::string(text),
-              std::string("stat.txt was left as it was. The folder . could not be read: ") + reason + ".");
+    const struct {
+        const char* folder;
+        const char* shown;
+    } cases[] = {{"gone/", "gone/"}, {"", "."}};  // "": the current folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TempDir dir;
+        const CurrentDir cwd(dir.path());
+        write_file("stat.txt", Bytes{'o', 'l', 'd'});
+        TextReport report;
+        report.add_row(0, row_of("a.rec", "internal 1", "s", "0:27.47"));
+        report.left_out(
+            {LeftOutKind::unread, "", "b.rec", {RecFault::empty, NotRec::version, 0, {}}});  // no folder
+        report.left_out(
+            {LeftOutKind::folder, c.folder, "", {RecFault::cannot_open, NotRec::version, 0, why}});
+        report.left_out(
+            {LeftOutKind::folder, "later/", "", {RecFault::cannot_open, NotRec::version, 0, why}});
+        report.finish();
+        EXPECT_FALSE(report.succeeded());
+        EXPECT_EQ(read_file("stat.txt"), "old");
+        EXPECT_EQ(entry_names("."), std::vector<std::string>{"stat.txt"});
+        char text[report_message_room];
+        report.describe_failure(text, sizeof text);
+        EXPECT_EQ(std::string(text), std::string("stat.txt was left as it was. The folder ") + c.shown +
+                                         " could not be read: " + reason + ".");
+    }
 }
 
 TEST_F(ReportPass, ListOnlyPassLeavesStatTxtAlone) {
@@ -211,10 +232,7 @@ TEST_P(StatTxtLink, IsWrittenThrough) {
     fs::create_symlink(link, "stat.txt");
 
     TextReport report;
-    ListOptions options;
-    options.report = true;
-    run_listing_pass(options, sink, report);
-    EXPECT_EQ(report.succeeded(), c.lands_in != nullptr);
+    EXPECT_EQ(report_pass(ListOptions{}, sink, report), c.lands_in != nullptr);
     EXPECT_EQ(sink.names(), (std::vector<std::string>{"a.rec", "c.rec"}));
     EXPECT_TRUE(fs::is_symlink("stat.txt"));
     EXPECT_EQ(fs::read_symlink("stat.txt"), link);
@@ -317,14 +335,12 @@ protected:
 
     // A report pass; true when stat.txt was written.
     bool pass() {
-        ListOptions options;
-        options.report = true;
         TextReport report;
-        run_listing_pass(options, sink_, report);
+        const bool written = report_pass(ListOptions{}, sink_, report);
         char text[report_message_room];
         report.describe_failure(text, sizeof text);
         message_ = text;
-        return report.succeeded();
+        return written;
     }
 
     // What every failed pass must show: its rows all listed, nothing left

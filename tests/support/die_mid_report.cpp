@@ -17,14 +17,13 @@ constexpr UINT killed_status = 9;  // as the test expects
 
 int main() {
     TextReport report;
-    report.open();
     ListRow row{};
     std::snprintf(row.lev_file, sizeof row.lev_file, "internal 1");
     std::snprintf(row.s_m, sizeof row.s_m, "s");
     std::snprintf(row.time, sizeof row.time, "0:27.47");
     for (int i = 0; i < 300; ++i) {
         std::snprintf(row.rec_file, sizeof row.rec_file, "%d.rec", i);
-        report.write_row(row);
+        report.add_row(i, row);
     }
     // Proof for the test that it got this far.
     std::fputs("rows written\n", stdout);

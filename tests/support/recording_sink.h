@@ -64,13 +64,25 @@ inline std::string report_lines(const std::vector<RecordedRow>& rows) {
     return out;
 }
 
+// A pass into sink and into report, which it then finishes, as the dialog's
+// TXT output runs one; true when stat.txt was written.
+inline bool report_pass(const ListOptions& options, RowSink& sink, TextReport& report,
+                        PassReaders readers = default_pass_readers) {
+    SinkPair both(sink, report);
+    run_listing_pass(options, both, readers);
+    report.finish();
+    return report.succeeded();
+}
+
 // Runs a pass over pattern into sink, with the report when asked; true when
 // the report was written (or not asked for).
 inline bool run_pass(RowSink& sink, bool report, const char* pattern = "rec/*.rec") {
     ListOptions options;
     std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern);
-    options.report = report;
+    if (!report) {
+        run_listing_pass(options, sink);
+        return true;
+    }
     TextReport text_report;
-    run_listing_pass(options, sink, text_report);
-    return !report || text_report.succeeded();
+    return report_pass(options, sink, text_report);
 }
