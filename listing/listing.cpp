@@ -51,11 +51,12 @@ namespace {
 void read_entry(const void* context, RecSummary& summary, RecSource& file, EntrySlot& slot) {
     const ListOptions& options = *static_cast<const ListOptions*>(context);
     ListRow& row = slot.row;
-    slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits);
+    slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options.three_digits,
+                             options.file_facts ? FactsWanted::yes : FactsWanted::no);
     slot.kept = slot.read && keeps(options, classify_level(row.lev_file), row.lev_file);
     row.finished = summary.finished;
     row.finish_time = summary.finish_time;
-    // As the read's own check after its reads found them: no call more.
+    // As the read found them after its reads: no call more.
     if (options.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
 }
 
