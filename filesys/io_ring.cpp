@@ -12,7 +12,6 @@ void set_io_ring_fault(IoRingFault fault) { ring_fault = fault; }
 
 #include <fcntl.h>
 #include <liburing.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -174,10 +173,7 @@ int IoRing::complete(IoCompletion* out, int max) {
     return given;
 }
 
-bool IoRing::is_regular(int file) {
-    struct stat status;
-    return ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-}
+FileFacts IoRing::regular_facts(int file) { return facts_of_regular_file(file); }
 
 FileFacts IoRing::facts_now(int file) { return facts_of_file(file); }
 
@@ -194,7 +190,7 @@ bool IoRing::prepare_open(std::uint32_t, const char*) { return false; }
 bool IoRing::prepare_read(std::uint32_t, int, void*, std::size_t, std::int64_t) { return false; }
 bool IoRing::prepare_close(int) { return false; }
 int IoRing::complete(IoCompletion*, int) { return -1; }
-bool IoRing::is_regular(int) { return false; }
+FileFacts IoRing::regular_facts(int) { return {}; }
 FileFacts IoRing::facts_now(int) { return {}; }
 void IoRing::close_now(int) {}
 

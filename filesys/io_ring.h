@@ -54,8 +54,9 @@ public:
     // submitted and nothing came), or holds nothing to wait for.
     int complete(IoCompletion* out, int max);
 
-    // Whether a file the ring opened is a regular file.
-    static bool is_regular(int file);
+    // The time and size of a file the ring opened, where it is a regular
+    // file; unknown for any other kind or where the system cannot tell.
+    static FileFacts regular_facts(int file);
     // The time and size of a file the ring opened, as the system has them now.
     static FileFacts facts_now(int file);
     // Closes a file the ring opened, at once.

@@ -151,11 +151,19 @@ void PositionalFile::close() {
 
 bool PositionalFile::is_open() const { return fd_ >= 0; }
 
-FileFacts facts_of_file(int fd) {
+namespace {
+
+FileFacts facts_of(int fd, bool regular_only) {
     struct stat status;
-    if (fd < 0 || ::fstat(fd, &status) != 0) return {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || (regular_only && !S_ISREG(status.st_mode))) return {};
     return {static_cast<std::int64_t>(status.st_mtime), static_cast<std::int64_t>(status.st_size), true};
 }
+
+}  // namespace
+
+FileFacts facts_of_file(int fd) { return facts_of(fd, false); }
+
+FileFacts facts_of_regular_file(int fd) { return facts_of(fd, true); }
 
 FileFacts PositionalFile::facts_now() const { return facts_of_file(fd_); }
 

@@ -33,6 +33,8 @@ struct FileFacts {
 #ifndef _WIN32
 // The facts of an open file descriptor.
 FileFacts facts_of_file(int fd);
+// The same where it is a regular file; unknown for any other kind.
+FileFacts facts_of_regular_file(int fd);
 #endif
 
 class PositionalFile {

@@ -54,11 +54,12 @@ public:
 
     void read(RecSummary& summary, RecSource& file, EntrySlot& slot) const override {
         ListRow& row = slot.row;
-        slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options_.three_digits);
+        slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options_.three_digits,
+                                 options_.file_facts ? FactsWanted::yes : FactsWanted::no);
         slot.kept = slot.read && keeps(options_, classify_level(row.lev_file), row.lev_file);
         row.finished = summary.finished;
         row.finish_time = summary.finish_time;
-        // As the read's own check after its reads found them: no call more.
+        // As the read found them after its reads: no call more.
         if (options_.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
     }
 

@@ -42,10 +42,15 @@ public:
         opened_ = false;
         open_failure_ = why;
     }
-    // The open file the reads come from, asked for its facts after them.
-    void attach(int file) { file_ = file; }
+    // The open file the reads come from, asked for its facts after them
+    // where the reader needs them, and its facts when it was opened.
+    void attach(int file, FileFacts opened) {
+        file_ = file;
+        facts_when_opened_ = opened;
+    }
     void clear() {
         file_ = -1;
+        facts_when_opened_ = {};
         opened_ = true;
         open_failure_ = {};
         for (std::size_t i = 0; i < reads_.size(); ++i) {
@@ -75,6 +80,7 @@ public:
         return r->got;
     }
     FileFacts facts_now() override { return IoRing::facts_now(file_); }
+    FileFacts facts_when_opened() override { return facts_when_opened_; }
 
 private:
     const Read* take(std::int64_t offset, std::size_t n) {
@@ -111,6 +117,7 @@ private:
     bool opened_ = true;
     SystemError open_failure_;
     int file_ = -1;
+    FileFacts facts_when_opened_;
 };
 
 std::atomic<int> replay_divergences{0};
@@ -210,13 +217,15 @@ public:
                 return run_reader(lane_index);
             }
             lane.fd = static_cast<int>(c.result);
-            lane.replay.attach(lane.fd);
             // Only regular files go through the ring: there a FIFO's read
             // would take its data or wait for a writer, where a positional
             // read fails at once. Others are read as one at a time would.
-            // (A statx through the ring costs more than this call.)
-            if (IoRing::is_regular(lane.fd)) return run_reader(lane_index);
-            return read_here_and_finish(lane_index);
+            // (A statx through the ring costs more than this call.) Its
+            // time and size serve the reader where the reads agree with them.
+            const FileFacts opened = IoRing::regular_facts(lane.fd);
+            if (!opened.known) return read_here_and_finish(lane_index);
+            lane.replay.attach(lane.fd, opened);
+            return run_reader(lane_index);
         }
         if (would_wait(c.result)) return read_here_and_finish(lane_index);
         Replay::Read& w = lane.replay.wanted();

@@ -15,6 +15,9 @@ public:
     virtual std::int64_t read_some_at(std::int64_t offset, void* buffer, std::size_t n) = 0;
     // The file's time and size now; unknown where the source cannot tell.
     virtual FileFacts facts_now() { return {}; }
+    // Its time and size as the source took them when it opened the file,
+    // before any read; unknown where it took none.
+    virtual FileFacts facts_when_opened() { return {}; }
     // Whether the file could be opened: where not, every read fails.
     virtual bool opened() const { return true; }
     // The system's reason for the failed open or the last failed read; 0 where unknown.

@@ -70,6 +70,23 @@ RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& 
     return failed(in.fault());
 }
 
+// What is asked of the file system after reads that gave a rec file whole.
+// They add up where the last read came back short exactly where the records
+// end: the file then had that size, and nothing needs asking unless its time
+// and size are wanted. A file truncated in place while it is read can hand
+// over zeros for the bytes it lost in a full-length read; a later read then
+// finds the end short of the records or apart from their end, and the size
+// now tells. (A cut inside the last read itself that leaves the records
+// ending where the old file did is not seen: no read comes after it.)
+FileFacts facts_after_reads(RecSource& file, const RecCursor& in, FactsWanted wanted) {
+    const bool adds_up = in.known_end() == in.offset();
+    if (wanted == FactsWanted::no) return adds_up ? FileFacts{} : file.facts_now();
+    // Taken when the file was opened, they serve where they agree with the reads.
+    const FileFacts opened = file.facts_when_opened();
+    if (adds_up && opened.known && opened.size == in.offset()) return opened;
+    return file.facts_now();
+}
+
 }  // namespace
 
 void read_text(const RecRead& result, char* text) {
@@ -112,14 +129,14 @@ void RecSummary::clear() {
 }
 
 RecRead RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text,
-                         bool three_digits) {
+                         bool three_digits, FactsWanted facts_wanted) {
     RecFile file;
     file.open(path);
-    return read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits);
+    return read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits, facts_wanted);
 }
 
 RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
-                         bool three_digits) {
+                         bool three_digits, FactsWanted facts_wanted) {
     // Released when the call returns: a pass must not hold the largest file's events.
     std::vector<RecEvent> events[2];
     RecCursor in(file);
@@ -142,11 +159,9 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
         if (now.known && now.size < in.proven()) return failed(RecFault::changed);
     }
     if (!result) return result;
-    // A file truncated in place during a read can hand over zeros where its
-    // old bytes were, without a short read to show it; its size now tells.
-    const FileFacts now = file.facts_now();
-    if (now.known && now.size < in.offset()) return {RecFault::changed, NotRec::version, 0, {}};
-    facts = now;
+    const FileFacts now = facts_after_reads(file, in, facts_wanted);
+    if (now.known && now.size < in.offset()) return failed(RecFault::changed);
+    facts = facts_wanted == FactsWanted::yes ? now : FileFacts{};
 
     player_count = multi + 1;
     const std::span<const RecEvent> player2 = player_count == 2 ? events[1] : std::span<const RecEvent>();

@@ -46,13 +46,20 @@ constexpr int read_text_capacity = 127;
 // read_text_capacity characters and the NUL.
 void read_text(const RecRead& result, char* text);
 
+// Whether a read is to give the file's time and size (RecSummary::facts).
+// Without them it asks the file system nothing but its reads, unless they
+// leave in doubt that the file kept still while it was read.
+enum class FactsWanted : bool { no, yes };
+
 struct RecSummary {
     // Of the last file read whole: its players, and the finish event's time,
     // kept for typed output (0 when the run did not finish).
     std::int32_t player_count = 0;
     bool finished = false;
     double finish_time = 0;
-    // Its time and size as they were after the reads, where the source tells.
+    // With FactsWanted::yes, its time and size as they were after the reads
+    // (or as the file was opened, where they agree with the reads), where the
+    // source tells; unknown otherwise.
     FileFacts facts;
 
     void clear();
@@ -60,12 +67,14 @@ struct RecSummary {
     // Reads the rec file at path and writes its three texts. Ok only when
     // every record was read whole and is version 131; then the texts belong
     // to this file.
-    RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits);
+    RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits,
+                 FactsWanted facts_wanted = FactsWanted::no);
     // The same from file, with its reason where it could not be opened or
     // read. For the same bytes it asks for the same reads in the same order,
     // and none after one that failed: the ring's replay (listing/ring_reads.h)
     // depends on that, and counts each time it does not hold.
-    RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits);
+    RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits,
+                 FactsWanted facts_wanted = FactsWanted::no);
 };
 
 // The finish event of a run, or null: player1's and player2's events in file

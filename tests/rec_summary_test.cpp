@@ -34,11 +34,12 @@ std::string text_of(const RecRead& r) {
 }
 
 // The texts start as "untouched" so a test sees what read wrote.
-ReadResult read_path(RecSummary& summary, const std::string& path, bool three_digits = false) {
+ReadResult read_path(RecSummary& summary, const std::string& path, bool three_digits = false,
+                     FactsWanted facts_wanted = FactsWanted::no) {
     char time[time_text_capacity + 1] = "untouched";
     char level[level_text_capacity + 1] = "untouched";
     char s_m[s_m_text_capacity + 1] = "u";
-    const RecRead result = summary.read(path.c_str(), time, level, s_m, three_digits);
+    const RecRead result = summary.read(path.c_str(), time, level, s_m, three_digits, facts_wanted);
     return {result, level, s_m, time};
 }
 
@@ -381,9 +382,11 @@ TEST(RecSummaryRead, KeepsTheFinishOfTheLastFileRead) {
     ASSERT_TRUE(read_path(summary, dir / "open.rec").ok());
     EXPECT_FALSE(summary.finished);
     EXPECT_EQ(summary.finish_time, 0);
-    ASSERT_TRUE(read_path(summary, dir / "done.rec").ok());
+    EXPECT_FALSE(summary.facts.known);  // not asked for
+    ASSERT_TRUE(read_path(summary, dir / "done.rec", false, FactsWanted::yes).ok());
     const FileFacts done_facts = summary.facts;
     EXPECT_TRUE(done_facts.known);
+    EXPECT_EQ(done_facts.size, static_cast<std::int64_t>(std::filesystem::file_size(dir / "done.rec")));
     // A file that is not read leaves the last one's, every field of it.
     EXPECT_EQ(read_path(summary, dir / "old.rec").fault(), RecFault::not_rec);
     EXPECT_TRUE(summary.finished);
@@ -413,21 +416,31 @@ public:
         return static_cast<std::int64_t>(got);
     }
 
-    FileFacts facts_now() override { return size_now_ < 0 ? FileFacts{} : FileFacts{0, size_now_, true}; }
+    FileFacts facts_now() override {
+        ++facts_asked;
+        return size_now_ < 0 ? FileFacts{} : FileFacts{modified_now, size_now_, true};
+    }
+    FileFacts facts_when_opened() override { return opened; }
 
     std::vector<Read> reads;
     std::int64_t size_now_ = -1;  // what the source says of its size after the reads
+    static constexpr std::int64_t modified_now = 2000;
+    int facts_asked = 0;  // calls of facts_now, each a status call on a file
+    FileFacts opened;     // what the source took when it opened the file
 
 private:
     Bytes bytes_;
     int fail_read_;
 };
 
-RecRead read_source(RecSource& source) {
+RecRead read_source(RecSource& source, FactsWanted facts_wanted = FactsWanted::no,
+                    FileFacts* facts = nullptr) {
     char time[time_text_capacity + 1], level[level_text_capacity + 1], s_m[s_m_text_capacity + 1];
     RecSummary summary;
     summary.clear();
-    return summary.read(source, time, level, s_m, false);
+    const RecRead result = summary.read(source, time, level, s_m, false, facts_wanted);
+    if (facts) *facts = summary.facts;
+    return result;
 }
 
 // A typical file costs its header and one read behind the frames, which also
@@ -476,34 +489,79 @@ TEST(RecSummaryRead, ReadsTheHeaderThenOneReadPerRecordTail) {
 }
 
 // A file truncated in place while it is read can hand over zeros for the
-// bytes it lost: one that is shorter after the reads than what they gave is
-// left out, whatever its bytes said.
-TEST(RecSummaryRead, AFileCutShorterWhileReadIsLeftOut) {
+// bytes it lost, in a full-length read. Where the reads add up (the last one
+// ended short exactly where the records end) the file had that size then and
+// nothing is asked; otherwise its size now is, and a file now shorter than
+// what the reads gave is left out, whatever its bytes said. Its time and size,
+// when wanted, cost one call at most: none where the source took them as it
+// opened the file and they agree with the reads.
+TEST(RecSummaryRead, AFileCutShorterWhileReadIsLeftOutAskingOnlyWhenInDoubt) {
     const Bytes bytes = two_player(finishing_at(20, "Other.lev"), finishing_at(21, "Other.lev"));
     const auto whole = static_cast<std::int64_t>(bytes.size());
+    const std::int64_t longer = whole + 10;
+    Bytes trailing = bytes;  // records that end before the file does
+    trailing.resize(static_cast<std::size_t>(longer), 7);
+    Bytes long_tail = bytes;  // so long that the last read comes back full
+    long_tail.resize(bytes.size() + 3 * RecCursor::window_size, 7);
+    constexpr FileFacts unknown{};
+    constexpr FactsWanted no = FactsWanted::no;
+    constexpr FactsWanted yes = FactsWanted::yes;
     struct Case {
-        std::int64_t size_after;
+        const char* name;
+        const Bytes& bytes;
+        FactsWanted wanted;
+        FileFacts opened;
+        std::int64_t size_after;  // -1: the source cannot tell
         RecFault fault;
+        int asked;
+        std::int64_t facts_size;  // -1: facts unknown
     } cases[] = {
-        {-1, RecFault::none},  // the source cannot tell
-        {whole, RecFault::none},
-        {whole + 100, RecFault::none},  // grown since: what was read was whole
-        {whole - 1, RecFault::changed},
-        {0, RecFault::changed},
+        {"adds up", bytes, no, unknown, whole, RecFault::none, 0, -1},
+        {"adds up, opened facts not needed", bytes, no, {1000, whole, true}, whole, RecFault::none, 0, -1},
+        {"trailing bytes", trailing, no, unknown, longer, RecFault::none, 1, -1},
+        {"trailing bytes, cut since", trailing, no, unknown, whole - 1, RecFault::changed, 1, -1},
+        {"trailing bytes, emptied since", trailing, no, unknown, 0, RecFault::changed, 1, -1},
+        {"trailing bytes, size unknown", trailing, no, unknown, -1, RecFault::none, 1, -1},
+        {"end not seen, cut since", long_tail, no, unknown, whole - 1, RecFault::changed, 1, -1},
+        {"end not seen, grown since", long_tail, no, unknown, whole + 100000, RecFault::none, 1, -1},
+        {"facts wanted", bytes, yes, unknown, whole, RecFault::none, 1, whole},
+        {"facts wanted, cut since", bytes, yes, unknown, whole - 1, RecFault::changed, 1, -1},
+        {"facts wanted, grown since", bytes, yes, unknown, whole + 100, RecFault::none, 1, whole + 100},
+        {"facts wanted, size unknown", bytes, yes, unknown, -1, RecFault::none, 1, -1},
+        {"facts from the open", bytes, yes, {1000, whole, true}, whole, RecFault::none, 0, whole},
+        {"opened smaller", bytes, yes, {1000, whole - 5, true}, whole, RecFault::none, 1, whole},
+        {"opened larger, cut", bytes, yes, {1000, whole + 5, true}, whole - 1, RecFault::changed, 1, -1},
+        {"opened, trailing", trailing, yes, {1000, longer, true}, longer, RecFault::none, 1, longer},
     };
     for (const Case& c : cases) {
-        LoggedSource source(bytes);
+        SCOPED_TRACE(c.name);
+        LoggedSource source(c.bytes);
         source.size_now_ = c.size_after;
-        EXPECT_EQ(read_source(source).fault, c.fault) << c.size_after;
+        source.opened = c.opened;
+        FileFacts facts{1, 1, true};
+        EXPECT_EQ(read_source(source, c.wanted, &facts).fault, c.fault);
+        EXPECT_EQ(source.facts_asked, c.asked);
+        if (c.fault != RecFault::none) continue;
+        EXPECT_EQ(facts.known, c.facts_size >= 0);
+        if (c.facts_size < 0) continue;
+        EXPECT_EQ(facts.size, c.facts_size);
+        EXPECT_EQ(facts.modified, c.asked == 0 ? c.opened.modified : LoggedSource::modified_now);
     }
     // Records that end early: cut short, unless the file is now shorter
     // than the reads found it (one read gets all its bytes).
     const Bytes cut(bytes.begin(), bytes.end() - 10);
-    for (const Case& c : {Case{-1, RecFault::truncated}, Case{whole - 10, RecFault::truncated},
-                          Case{whole - 11, RecFault::changed}, Case{0, RecFault::changed}}) {
+    const struct {
+        std::int64_t size_after;
+        RecFault fault;
+    } cuts[] = {{-1, RecFault::truncated},
+                {whole - 10, RecFault::truncated},
+                {whole - 11, RecFault::changed},
+                {0, RecFault::changed}};
+    for (const auto& c : cuts) {
         LoggedSource source(cut);
         source.size_now_ = c.size_after;
         EXPECT_EQ(read_source(source).fault, c.fault) << "cut, " << c.size_after;
+        EXPECT_EQ(source.facts_asked, 1) << "cut, " << c.size_after;
     }
     char text[read_text_capacity + 1];
     read_text(RecRead{RecFault::changed, NotRec::version, 0, {}}, text);
