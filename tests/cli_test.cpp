@@ -4,10 +4,15 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/options.h"
+#include "cli/printers.h"
+#include "filesys/file_names.h"
+#include "listing/row_order.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/report_faults.h"
@@ -797,6 +805,78 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
               4u);
 }
 
+// Each JSON row is written directly; byte for byte it is what nlohmann's
+// dump() gives the same object, whatever the names, times and facts.
+TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
+    struct Case {
+        const char* rec_file;
+        const char* lev_file;
+        const char* s_m;
+        double finish_time;  // NaN: not finished
+        bool facts_known;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"plain.rec", "internal 7", "s", 26.208, true},
+        {"q\"b\\s/.rec", "Foo.lev", "m", 0.1 + 0.2, true},
+        {"ctl\x01\x08\x09\x0a\x0c\x0d\x1f\x7f.rec", "internal 55", "s", -1e9, true},
+        {"latin\xe9\xff.rec", "Bar\xff.lev", "s", nan, false},
+        {"utf8 \xe8\xb7\x91 e\xcc\x81.rec", "internal 1", "m", 1e-7, true},
+        {"inf.rec", "Inf.lev", "s", std::numeric_limits<double>::infinity(), false},
+        {"big.rec", "Big.lev", "s", 123456789.125, true},
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Output out{file};
+    const std::unique_ptr<RowPrinter> printer = make_printer(Format::Json, out, false);
+    printer->begin();
+    std::string expected;
+    for (const Case& c : cases) {
+        ListRow row;
+        std::snprintf(row.rec_file, sizeof row.rec_file, "%s", c.rec_file);
+        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", c.lev_file);
+        std::snprintf(row.s_m, sizeof row.s_m, "%s", c.s_m);
+        row.finished = !std::isnan(c.finish_time);
+        row.finish_time = row.finished ? c.finish_time : 0;
+        if (row.finished)
+            format_time(row.time, split_time(row.finish_time, false), false);
+        else
+            std::snprintf(row.time, sizeof row.time, "not finished");
+        row.facts_known = c.facts_known;
+        row.modified = c.facts_known ? 1772362800 : 0;
+        row.size = c.facts_known ? 1234567 : 0;
+        printer->print(row, "dir\\ \"x\"/");
+
+        nlohmann::ordered_json o = {{"rec_file", name_to_utf8(row.rec_file)},
+                                    {"lev_file", name_to_utf8(row.lev_file)},
+                                    {"s_m", row.s_m},
+                                    {"time", row.time},
+                                    {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1}};
+        const std::optional<int> level = internal_level_number(row.lev_file);
+        o["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
+        o["finished"] = row.finished;
+        o["time_units"] = row.finished && std::isfinite(row.finish_time)
+                              ? nlohmann::ordered_json(row.finish_time)
+                              : nlohmann::ordered_json(nullptr);
+        o["time_ms"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, true))
+                                    : nlohmann::ordered_json(nullptr);
+        o["time_cs"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, false))
+                                    : nlohmann::ordered_json(nullptr);
+        o["path"] = name_to_utf8((std::string("dir\\ \"x\"/") + row.rec_file).c_str());
+        o["modified"] = c.facts_known ? nlohmann::ordered_json("2026-03-01T11:00:00Z") : nullptr;
+        o["size"] = c.facts_known ? nlohmann::ordered_json(1234567) : nullptr;
+        expected += (expected.empty() ? "[\n  " : ",\n  ") + o.dump();
+    }
+    printer->end();
+    ASSERT_TRUE(out.flush());
+    std::rewind(file);
+    std::string written;
+    for (int c; (c = std::fgetc(file)) != EOF;) written += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(written, expected + "\n]\n");
+    EXPECT_EQ(nlohmann::json::parse(written).size(), std::size(cases));
+}
+
 // A folder of runs with ties, unfinished runs and both kinds of level, for
 // --best and --sort. Pass order is the name order a..h.
 class CliRuns : public ::testing::Test {
@@ -1133,6 +1213,40 @@ TEST(CliDates, ADateIsItsLocalDayAcrossTheChangeToSummerTime) {
     EXPECT_EQ(cli(dir, "--sort date --since 2026-03-29 --until 2026-03-29", utc).out,
               "last.rec      internal 1    s   0:27.47\n"
               "after.rec     internal 1    s   0:27.47\n");
+}
+
+// A zone half an hour off UTC whose summer time starts at 02:15: the change
+// falls inside an hour of UTC, whose rows must each get their own offset; the
+// hours around it one offset for all their rows.
+TEST(CliDates, EachRowHasTheOffsetOfItsMomentWhereItChangesMidHour) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    constexpr std::int64_t march_28th = 1774656000;  // 2026-03-28 00:00 UTC
+    const std::pair<const char*, std::int64_t> runs[] = {
+        {"a", march_28th + 19 * 3600 + 30 * 60},       // 01:00 standard time
+        {"b", march_28th + 19 * 3600 + 59 * 60 + 59},  // 01:29
+        {"c", march_28th + 20 * 3600},                 // 01:30
+        {"d", march_28th + 20 * 3600 + 44 * 60 + 59},  // 02:14, the last standard second
+        {"e", march_28th + 20 * 3600 + 45 * 60},       // 03:15, summer time
+        {"f", march_28th + 20 * 3600 + 59 * 60 + 59},  // 03:29
+        {"g", march_28th + 21 * 3600},                 // 03:30
+        {"h", march_28th + 21 * 3600 + 30 * 60}};      // 04:00
+    for (const auto& [name, seconds] : runs) {
+        const fs::path path = dir.path() / "rec" / (std::string(name) + ".rec");
+        write_file(path, single_player(on_level("QWQUU001.LEV", 12)));
+        set_modified(path, seconds);
+    }
+    const std::string zone = "TZ='AAA-5:30BBB,M3.5.0/2:15,M10.5.0/3' '" CLOCKR_CLI "'";
+    EXPECT_EQ(cli(dir, "--format table", zone).out,
+              "rec file  lev file    s/m  time     date\n"
+              "a.rec     internal 1  s    0:27.47  2026-03-29 01:00\n"
+              "b.rec     internal 1  s    0:27.47  2026-03-29 01:29\n"
+              "c.rec     internal 1  s    0:27.47  2026-03-29 01:30\n"
+              "d.rec     internal 1  s    0:27.47  2026-03-29 02:14\n"
+              "e.rec     internal 1  s    0:27.47  2026-03-29 03:15\n"
+              "f.rec     internal 1  s    0:27.47  2026-03-29 03:29\n"
+              "g.rec     internal 1  s    0:27.47  2026-03-29 03:30\n"
+              "h.rec     internal 1  s    0:27.47  2026-03-29 04:00\n");
 }
 
 // An age counts back from now: the files are days away from every bound, so
