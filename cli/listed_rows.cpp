@@ -23,8 +23,7 @@ void ListedRows::add_row(int, const ListRow& row) {
     ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.best) {
-        passed_.push_back(row);
-        passed_passes_.push_back(pass);
+        best_.add(row, pass);
     } else {
         take(row, pass);
     }
@@ -35,41 +34,30 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     ++rows_taken_;
     if (report_) report_->write_row(row);
-    if (line_.sort || line_.summary) {
-        taken_.push_back(row);
-        taken_passes_.push_back(pass);
+    if (line_.summary) {
+        summed_.add(row, pass);
+    } else if (line_.sort) {
+        taken_.add(row, pass);
     } else {
         printer_.print(row, folder(pass));
     }
 }
 
-namespace {
-
-// Newest last (first with reverse); equal times keep their order either way.
-std::vector<std::size_t> by_date(const std::vector<ListRow>& rows, bool reverse) {
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        return reverse ? rows[i].modified > rows[j].modified : rows[i].modified < rows[j].modified;
-    });
-    return order;
-}
-
-}  // namespace
-
 void ListedRows::finish() {
     if (line_.best) {
-        for (const std::size_t i : best_per_level(passed_, line_.list.three_digits))
-            take(passed_[i], passed_passes_[i]);
-        passed_.clear();
+        for (const LevelGroup& group : best_.groups())
+            if (group.best) take(best_.rows()[*group.best], best_.pass(*group.best));
     }
     if (line_.sort && !line_.summary) {
         const std::vector<std::size_t> order = *line_.sort == SortBy::Date
-                                                   ? by_date(taken_, line_.reverse)
-                                                   : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),
-                                                                 line_.reverse, line_.list.three_digits);
-        for (const std::size_t i : order) printer_.print(taken_[i], folder(taken_passes_[i]));
-        taken_.clear();
+                                                   ? taken_.by_date(line_.reverse)
+                                                   : taken_.by_column(static_cast<SortColumn>(*line_.sort),
+                                                                      line_.reverse, line_.list.three_digits);
+        ListRow row;
+        for (const std::size_t i : order) {
+            taken_.get(i, row);
+            printer_.print(row, folder(taken_.pass(i)));
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/held_rows.h"
+#include "cli/level_tally.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -17,7 +19,12 @@ class ListedRows final : public RowSink {
 public:
     // report: open, or null without --txt.
     ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
-        : printer_(printer), report_(report), line_(line), messages_(messages) {}
+        : printer_(printer),
+          report_(report),
+          line_(line),
+          messages_(messages),
+          best_(line.list.three_digits),
+          summed_(line.list.three_digits) {}
 
     // Before each pass: its pattern, whose folder part the rows' paths begin with.
     void begin_pass(const char* pattern);
@@ -33,10 +40,10 @@ public:
     // After the last pass: --best's rows, and the rows in --sort's order.
     void finish();
 
-    // With --summary, after finish: the rows to sum up, and a row's path as read.
-    const std::vector<ListRow>& held() const { return taken_; }
-    std::string path(std::size_t held_index) const {
-        return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
+    // With --summary, after finish: the taken rows' groups, and a row's path as read.
+    const LevelTally& summed() const { return summed_; }
+    std::string summed_path(std::size_t index) const {
+        return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
     }
 
     // Folders that could not be listed, and entries left out.
@@ -60,8 +67,8 @@ private:
     int left_out_entries_ = 0;
     int runs_read_ = 0, runs_kept_ = 0, rows_taken_ = 0;
     std::vector<std::string> folders_;  // each pass's, as read
-    // Each row with its pass: every row, for --best to choose from, and the
-    // rows for stat.txt, for --sort to reorder.
-    std::vector<ListRow> passed_, taken_;
-    std::vector<std::uint32_t> passed_passes_, taken_passes_;
+    // --best's choice among the rows passed, --summary's groups of the rows
+    // taken, and each taken row with its pass for --sort to reorder.
+    LevelTally best_, summed_;
+    HeldRows taken_;
 };

@@ -114,7 +114,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     rows.finish();
     if (line.summary)
         print_summary(
-            out, format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
+            out, format, rows.summed(), [&rows](std::size_t i) { return rows.summed_path(i); },
             line.list.three_digits);
     else
         printer->end();
