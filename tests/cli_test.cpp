@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/level_tally.h"
 #include "cli/options.h"
 #include "cli/printers.h"
 #include "filesys/file_names.h"
@@ -875,6 +876,41 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
     std::fclose(file);
     EXPECT_EQ(written, expected + "\n]\n");
     EXPECT_EQ(nlohmann::json::parse(written).size(), std::size(cases));
+}
+
+// The tally keeps two rows a level at most, yet its groups are level_groups'
+// over every row: the same order, counts, first rows and best rows (the
+// earliest of equal times), while bests are beaten again and again, first
+// rows are unfinished, and times tie.
+TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
+    const char* const levels[] = {"internal 2", "Foo.lev", "internal 10", "Bar.lev", "internal 1"};
+    const char* const times[] = {"not finished", "0:30.00", "0:20.00", "0:20.00", "0:-1.-50", "1:00.00"};
+    std::vector<ListRow> rows;
+    LevelTally tally(false);
+    for (int i = 0; i < 300; ++i) {
+        ListRow row;
+        std::snprintf(row.rec_file, sizeof row.rec_file, "r%03d.rec", i);
+        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", levels[(i * 7) % 5]);
+        std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 3 == 0 ? "m" : "s");
+        std::snprintf(row.time, sizeof row.time, "%s", times[(i * i + i / 4) % 6]);
+        rows.push_back(row);
+        tally.add(row, static_cast<std::uint32_t>(i % 2));
+    }
+    const std::vector<LevelGroup> expected = level_groups(rows, false);
+    const std::vector<LevelGroup> got = tally.groups();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.size(), 10u);
+    for (std::size_t g = 0; g < got.size(); ++g) {
+        EXPECT_EQ(got[g].runs, expected[g].runs) << g;
+        EXPECT_EQ(got[g].finished, expected[g].finished) << g;
+        EXPECT_STREQ(tally.rows()[got[g].first].rec_file, rows[expected[g].first].rec_file) << g;
+        EXPECT_EQ(tally.pass(got[g].first), expected[g].first % 2) << g;
+        ASSERT_EQ(got[g].best.has_value(), expected[g].best.has_value()) << g;
+        if (!got[g].best) continue;
+        EXPECT_STREQ(tally.rows()[*got[g].best].rec_file, rows[*expected[g].best].rec_file) << g;
+        EXPECT_EQ(tally.pass(*got[g].best), *expected[g].best % 2) << g;
+    }
+    EXPECT_LE(tally.rows().size(), 2 * got.size());
 }
 
 // A folder of runs with ties, unfinished runs and both kinds of level, for
