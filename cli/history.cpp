@@ -1,8 +1,16 @@
 #include "cli/history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/json_time.h"
+#include "cli/local_time.h"
+#include "cli/summary.h"
+#include "filesys/file_names.h"
 
 std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
                                                 const TimeWindow& shown) {
@@ -46,4 +54,111 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         kept.push_back(std::move(history[g]));
     }
     return kept;
+}
+
+namespace {
+
+// One run of the history with the texts every format shows.
+struct Shown {
+    const ListRow& row;
+    std::string path;
+    std::optional<std::int64_t> previous_best, gain;  // none for the level's first run
+
+    std::string text(const std::optional<std::int64_t>& value, bool three_digits, const char* none) const {
+        return value ? total_time_text(*value, three_digits) : none;
+    }
+    std::string utc() const {
+        char text[utc_text_room];
+        format_utc(row.modified, text);
+        return text;
+    }
+};
+
+// Calls print for each run of history in order.
+void for_each_run(const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                  const std::function<std::string(std::size_t)>& path_of, bool three_digits,
+                  const std::function<void(const Shown&)>& print) {
+    for (const LevelHistory& level : history) {
+        for (const Improvement& i : level.improvements) {
+            const ListRow& row = rows[i.row];
+            std::optional<std::int64_t> gain;
+            if (i.previous_best)
+                gain = *i.previous_best - time_text_value(row.time, three_digits).value_or(0);
+            print({row, name_to_utf8(path_of(i.row).c_str()), i.previous_best, gain});
+        }
+    }
+}
+
+void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    std::vector<std::vector<std::string>> table = {{"lev file", "s/m", "date", "time", "gain", "rec file"}};
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        table.push_back({name_to_utf8(run.row.lev_file), run.row.s_m, local_date_text(run.row.modified),
+                         run.row.time, run.text(run.gain, three_digits, "-"),
+                         name_to_utf8(run.row.rec_file)});
+    });
+    if (table.size() > 1) out.put(aligned_columns(table, {false, false, false, false, false, false}).c_str());
+}
+
+void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
+                     const std::vector<LevelHistory>& history,
+                     const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    out.put(delimited_line(format, {"lev file", "players", "rec file", "path", "modified", "time",
+                                    "previous best", "gain"})
+                .c_str());
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        out.put(
+            delimited_line(
+                format, {name_to_utf8(run.row.lev_file), std::strcmp(run.row.s_m, "m") == 0 ? "2" : "1",
+                         name_to_utf8(run.row.rec_file), run.path, run.utc(), run.row.time,
+                         run.text(run.previous_best, three_digits, ""), run.text(run.gain, three_digits, "")})
+                .c_str());
+    });
+}
+
+// One object a line, as the rows' JSON.
+void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    using nlohmann::ordered_json;
+    const std::string units = three_digits ? "_ms" : "_cs";
+    const auto typed = [](const std::optional<std::int64_t>& value) {
+        return value ? ordered_json(*value) : ordered_json(nullptr);
+    };
+    bool any = false;
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        const std::optional<int> level = internal_level_number(run.row.lev_file);
+        ordered_json object = {{"lev_file", name_to_utf8(run.row.lev_file)},
+                               {"players", std::strcmp(run.row.s_m, "m") == 0 ? 2 : 1},
+                               {"rec_file", name_to_utf8(run.row.rec_file)},
+                               {"path", run.path},
+                               {"modified", run.utc()},
+                               {"time", run.row.time}};
+        object["previous_best"] =
+            run.previous_best ? ordered_json(run.text(run.previous_best, three_digits, "")) : nullptr;
+        object["gain"] = run.gain ? ordered_json(run.text(run.gain, three_digits, "")) : nullptr;
+        object["s_m"] = run.row.s_m;
+        object["internal_level"] = level ? ordered_json(*level) : nullptr;
+        add_time_fields(object, "", &run.row);
+        object["previous_best" + units] = typed(run.previous_best);
+        object["gain" + units] = typed(run.gain);
+        out.put(any ? ",\n  " : "[\n  ");
+        out.put(object.dump().c_str());
+        any = true;
+    });
+    out.put(any ? "\n]\n" : "[]\n");
+}
+
+}  // namespace
+
+void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
+                   const std::vector<LevelHistory>& history,
+                   const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    switch (format) {
+        case Format::Csv:
+        case Format::Tsv: return print_delimited(out, format, rows, history, path_of, three_digits);
+        case Format::Json: return print_json(out, rows, history, path_of, three_digits);
+        case Format::Text:
+        case Format::Table: break;
+    }
+    print_text(out, rows, history, path_of, three_digits);
 }

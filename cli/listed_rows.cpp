@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "cli/history.h"
 #include "cli/options.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -17,10 +17,12 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    if (!TimeWindow{line_.since, line_.until}.holds(row)) return;
-    ++runs_kept_;
+    // --history measures the window's improvements against every earlier run.
+    const bool in_window = TimeWindow{line_.since, line_.until}.holds(row);
+    if (!in_window && !line_.history) return;
+    if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
-    if (line_.best) {
+    if (line_.best || line_.history) {
         passed_.push_back(row);
         passed_passes_.push_back(pass);
     } else {
@@ -56,6 +58,18 @@ std::vector<std::size_t> by_date(const std::vector<ListRow>& rows, bool reverse)
 }  // namespace
 
 void ListedRows::finish() {
+    if (line_.history) {
+        history_ = personal_best_history(passed_, line_.list.three_digits, {line_.since, line_.until});
+        for (const LevelHistory& level : history_) {
+            for (const Improvement& i : level.improvements) {
+                ++rows_taken_;
+                if (report_) report_->write_row(passed_[i.row]);
+            }
+        }
+        taken_ = std::move(passed_);
+        taken_passes_ = std::move(passed_passes_);
+        return;
+    }
     if (line_.best) {
         for (const std::size_t i : best_per_level(passed_, line_.list.three_digits))
             take(passed_[i], passed_passes_[i]);

@@ -1,6 +1,6 @@
 // cli/listed_rows: the rows of all passes on their way to the printer and,
 // with --txt, to stat.txt: as they come, or once the last pass has ended when
-// --best chooses among them or --sort reorders them.
+// --best or --history chooses among them or --sort reorders them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/history.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -30,20 +31,25 @@ public:
     // A folder that was not listed, and why.
     void folder_failed(const char* folder, const std::string& why);
 
-    // After the last pass: --best's rows, and the rows in --sort's order.
+    // After the last pass: --best's rows, the rows in --sort's order, and
+    // --history's.
     void finish();
 
-    // With --summary, after finish: the rows to sum up, and a row's path as read.
+    // With --summary and --history, after finish: the rows to sum up (with
+    // --history every row of the players asked for, in the window or not),
+    // and a row's path as read.
     const std::vector<ListRow>& held() const { return taken_; }
     std::string path(std::size_t held_index) const {
         return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
     }
+    // With --history, after finish: over held().
+    const std::vector<LevelHistory>& history() const { return history_; }
 
     // Folders that could not be listed, and entries left out.
     int failed_folders() const { return failed_folders_; }
     int left_out_entries() const { return left_out_entries_; }
     // The runs read whole, those the level filter, --players, --since and --until kept, and the
-    // rows taken to print or sum up (after --best).
+    // rows taken to print or sum up (after --best; with --history the runs shown).
     int runs_read() const { return runs_read_; }
     int runs_kept() const { return runs_kept_; }
     int rows_taken() const { return rows_taken_; }
@@ -64,4 +70,5 @@ private:
     // rows for stat.txt, for --sort to reorder.
     std::vector<ListRow> passed_, taken_;
     std::vector<std::uint32_t> passed_passes_, taken_passes_;
+    std::vector<LevelHistory> history_;
 };
