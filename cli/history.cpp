@@ -60,18 +60,11 @@ namespace {
 
 // One run of the history with the texts every format shows.
 struct Shown {
-    const ListRow& row;
-    std::string path;
+    const ListRow* row;
+    std::string path;                                 // as UTF-8
+    std::string modified;                             // in UTC
     std::optional<std::int64_t> previous_best, gain;  // none for the level's first run
-
-    std::string text(const std::optional<std::int64_t>& value, bool three_digits, const char* none) const {
-        return value ? total_time_text(*value, three_digits) : none;
-    }
-    std::string utc() const {
-        char text[utc_text_room];
-        format_utc(row.modified, text);
-        return text;
-    }
+    std::string previous_best_text, gain_text;        // empty for the first
 };
 
 // Calls print for each run of history in order.
@@ -80,11 +73,16 @@ void for_each_run(const std::vector<ListRow>& rows, const std::vector<LevelHisto
                   const std::function<void(const Shown&)>& print) {
     for (const LevelHistory& level : history) {
         for (const Improvement& i : level.improvements) {
-            const ListRow& row = rows[i.row];
-            std::optional<std::int64_t> gain;
-            if (i.previous_best)
-                gain = *i.previous_best - time_text_value(row.time, three_digits).value_or(0);
-            print({row, name_to_utf8(path_of(i.row).c_str()), i.previous_best, gain});
+            Shown run{&rows[i.row], name_to_utf8(path_of(i.row).c_str()), "", i.previous_best, {}, "", ""};
+            char modified[utc_text_room];
+            format_utc(run.row->modified, modified);
+            run.modified = modified;
+            if (i.previous_best) {
+                run.gain = *i.previous_best - time_text_value(run.row->time, three_digits).value_or(0);
+                run.previous_best_text = total_time_text(*i.previous_best, three_digits);
+                run.gain_text = total_time_text(*run.gain, three_digits);
+            }
+            print(run);
         }
     }
 }
@@ -93,9 +91,9 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
                 const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     std::vector<std::vector<std::string>> table = {{"lev file", "s/m", "date", "time", "gain", "rec file"}};
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
-        table.push_back({name_to_utf8(run.row.lev_file), run.row.s_m, local_date_text(run.row.modified),
-                         run.row.time, run.text(run.gain, three_digits, "-"),
-                         name_to_utf8(run.row.rec_file)});
+        const ListRow& row = *run.row;
+        table.push_back({name_to_utf8(row.lev_file), row.s_m, local_date_text(row.modified), row.time,
+                         run.gain ? run.gain_text : "-", name_to_utf8(row.rec_file)});
     });
     if (table.size() > 1) out.put(aligned_columns(table, {false, false, false, false, false, false}).c_str());
 }
@@ -107,11 +105,11 @@ void print_delimited(Output& out, Format format, const std::vector<ListRow>& row
                                     "previous best", "gain"})
                 .c_str());
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        const ListRow& row = *run.row;
         out.put(
-            delimited_line(
-                format, {name_to_utf8(run.row.lev_file), std::strcmp(run.row.s_m, "m") == 0 ? "2" : "1",
-                         name_to_utf8(run.row.rec_file), run.path, run.utc(), run.row.time,
-                         run.text(run.previous_best, three_digits, ""), run.text(run.gain, three_digits, "")})
+            delimited_line(format, {name_to_utf8(row.lev_file), std::strcmp(row.s_m, "m") == 0 ? "2" : "1",
+                                    name_to_utf8(row.rec_file), run.path, run.modified, row.time,
+                                    run.previous_best_text, run.gain_text})
                 .c_str());
     });
 }
@@ -126,19 +124,19 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
     };
     bool any = false;
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
-        const std::optional<int> level = internal_level_number(run.row.lev_file);
-        ordered_json object = {{"lev_file", name_to_utf8(run.row.lev_file)},
-                               {"players", std::strcmp(run.row.s_m, "m") == 0 ? 2 : 1},
-                               {"rec_file", name_to_utf8(run.row.rec_file)},
+        const ListRow& row = *run.row;
+        const std::optional<int> level = internal_level_number(row.lev_file);
+        ordered_json object = {{"lev_file", name_to_utf8(row.lev_file)},
+                               {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1},
+                               {"rec_file", name_to_utf8(row.rec_file)},
                                {"path", run.path},
-                               {"modified", run.utc()},
-                               {"time", run.row.time}};
-        object["previous_best"] =
-            run.previous_best ? ordered_json(run.text(run.previous_best, three_digits, "")) : nullptr;
-        object["gain"] = run.gain ? ordered_json(run.text(run.gain, three_digits, "")) : nullptr;
-        object["s_m"] = run.row.s_m;
+                               {"modified", run.modified},
+                               {"time", row.time}};
+        object["previous_best"] = run.previous_best ? ordered_json(run.previous_best_text) : nullptr;
+        object["gain"] = run.gain ? ordered_json(run.gain_text) : nullptr;
+        object["s_m"] = row.s_m;
         object["internal_level"] = level ? ordered_json(*level) : nullptr;
-        add_time_fields(object, "", &run.row);
+        add_time_fields(object, "", &row);
         object["previous_best" + units] = typed(run.previous_best);
         object["gain" + units] = typed(run.gain);
         out.put(any ? ",\n  " : "[\n  ");
