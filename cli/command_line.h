@@ -37,6 +37,7 @@ struct CommandLine {
     bool reverse = false;
     bool best = false;
     bool summary = false;
+    bool history = false;
     bool verbose = false;
 };
 

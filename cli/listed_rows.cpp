@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "cli/options.h"
 #include "filesys/file_names.h"
@@ -16,13 +17,15 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    // A run whose file's time could not be read is in no window.
-    if ((line_.since || line_.until) && (!row.facts_known || (line_.since && row.modified < *line_.since) ||
-                                         (line_.until && row.modified > *line_.until)))
-        return;
-    ++runs_kept_;
+    // --history measures the window's improvements against every earlier run.
+    const bool in_window = TimeWindow{line_.since, line_.until}.holds(row);
+    if (!in_window && !line_.history) return;
+    if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
-    if (line_.best) {
+    if (line_.history) {
+        passed_.push_back(row);
+        passed_passes_.push_back(pass);
+    } else if (line_.best) {
         best_.add(row, pass);
     } else {
         take(row, pass);
@@ -44,6 +47,16 @@ void ListedRows::take(const ListRow& row, std::uint32_t pass) {
 }
 
 void ListedRows::finish() {
+    if (line_.history) {
+        history_ = personal_best_history(passed_, line_.list.three_digits, {line_.since, line_.until});
+        for (const LevelHistory& level : history_) {
+            for (const Improvement& i : level.improvements) {
+                ++rows_taken_;
+                if (report_) report_->write_row(passed_[i.row]);
+            }
+        }
+        return;
+    }
     if (line_.best) {
         for (const LevelGroup& group : best_.groups())
             if (group.best) take(best_.rows()[*group.best], best_.pass(*group.best));

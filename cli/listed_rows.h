@@ -1,6 +1,6 @@
 // cli/listed_rows: the rows of all passes on their way to the printer and,
 // with --txt, to stat.txt: as they come, or once the last pass has ended when
-// --best chooses among them or --sort reorders them.
+// --best or --history chooses among them or --sort reorders them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "cli/command_line.h"
 #include "cli/held_rows.h"
+#include "cli/history.h"
 #include "cli/level_tally.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
@@ -37,7 +38,8 @@ public:
     // A folder that was not listed, and why.
     void folder_failed(const char* folder, const std::string& why);
 
-    // After the last pass: --best's rows, and the rows in --sort's order.
+    // After the last pass: --best's rows, the rows in --sort's order, and
+    // --history's.
     void finish();
 
     // With --summary, after finish: the taken rows' groups, and a row's path as read.
@@ -45,12 +47,20 @@ public:
     std::string summed_path(std::size_t index) const {
         return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
     }
+    // With --history, after finish: every row of the players asked for, in
+    // the window or not, and a row's path as read.
+    const std::vector<ListRow>& held() const { return passed_; }
+    std::string path(std::size_t held_index) const {
+        return folders_[passed_passes_[held_index]] + passed_[held_index].rec_file;
+    }
+    // With --history, after finish: over held().
+    const std::vector<LevelHistory>& history() const { return history_; }
 
     // Folders that could not be listed, and entries left out.
     int failed_folders() const { return failed_folders_; }
     int left_out_entries() const { return left_out_entries_; }
     // The runs read whole, those the level filter, --players, --since and --until kept, and the
-    // rows taken to print or sum up (after --best).
+    // rows taken to print or sum up (after --best; with --history the runs shown).
     int runs_read() const { return runs_read_; }
     int runs_kept() const { return runs_kept_; }
     int rows_taken() const { return rows_taken_; }
@@ -71,4 +81,8 @@ private:
     // taken, and each taken row with its pass for --sort to reorder.
     LevelTally best_, summed_;
     HeldRows taken_;
+    // With --history every row passed, with its pass, and what it found.
+    std::vector<ListRow> passed_;
+    std::vector<std::uint32_t> passed_passes_;
+    std::vector<LevelHistory> history_;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/history.h"
 #include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/summary.h"
@@ -34,8 +35,8 @@ ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     options.report = false;
     // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
     const Format format = line.format.value_or(Format::Text);
-    options.file_facts =
-        format != Format::Text || line.summary || line.sort == SortBy::Date || line.since || line.until;
+    options.file_facts = format != Format::Text || line.summary || line.history ||
+                         line.sort == SortBy::Date || line.since || line.until;
     return options;
 }
 
@@ -77,6 +78,9 @@ std::string nothing_listed(const CommandLine& line, const std::vector<std::strin
     const std::string runs =
         rows.runs_read() == 1 ? "the one run" : "all " + std::to_string(rows.runs_read()) + " runs";
     if (rows.runs_kept() == 0) return text + filters_text(line) + " left out " + runs + " in " + where;
+    if (line.history)
+        return text + option(OptionId::History).name + " found no run that lowered its level's best in " +
+               where;
     return text + std::string(option(OptionId::Best).name) + " found no finished run in " + where;
 }
 
@@ -97,7 +101,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
-    if (!line.summary) printer->begin();
+    if (!line.summary && !line.history) printer->begin();
     std::vector<std::string> patterns;
     for (const std::string& given : line.patterns) {
         const std::string pattern = listed_pattern(given);
@@ -112,10 +116,13 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         run_listing_pass(options, rows, report);
     }
     rows.finish();
+    const auto path_of = [&rows](std::size_t i) { return rows.path(i); };
     if (line.summary)
         print_summary(
             out, format, rows.summed(), [&rows](std::size_t i) { return rows.summed_path(i); },
             line.list.three_digits);
+    else if (line.history)
+        print_history(out, format, rows.held(), rows.history(), path_of, line.list.three_digits);
     else
         printer->end();
     // A mistyped folder must not replace a good stat.txt with an empty one.

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/history.h"
 #include "cli/level_tally.h"
 #include "cli/options.h"
 #include "cli/printers.h"
@@ -212,8 +213,8 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
 }
 
 // The table fits 80 columns while names are at most 12 characters, whatever
-// the levels and times; a longer name widens its own column only. --best and
-// --summary lead with the level.
+// the levels and times; a longer name widens its own column only. --best,
+// --summary and --history lead with the level.
 TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
     TempDir dir;
     fs::create_directory(dir.path() / "rec");
@@ -227,12 +228,13 @@ TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
         "internal 55      m    0:06.86          2026-03-01 12:00  twelve_2.rec\n"
         "Fifteen_chars.l  s    -217410:-22.-49  2026-03-01 12:00  twelve_3.rec\n";
     EXPECT_EQ(cli(dir, "--format table --best").out, best);
-    for (const std::string args : {"", "--best", "--summary", "--three-digits", "--summary --three-digits"}) {
+    for (const std::string args : {"", "--best", "--summary", "--history", "--three-digits",
+                                   "--summary --three-digits", "--history --three-digits"}) {
         const std::string out = cli(dir, "--format table " + args).out;
         EXPECT_NE(out, "") << args;
         EXPECT_EQ(wider_than(out, 80), std::vector<std::string>{}) << args;
-        EXPECT_EQ(out.rfind(args.find("--summary") == 0 || args == "--best" ? "lev file" : "rec file", 0), 0u)
-            << args;
+        const bool by_level = args.find("--summary") == 0 || args.find("--history") == 0 || args == "--best";
+        EXPECT_EQ(out.rfind(by_level ? "lev file" : "rec file", 0), 0u) << args;
     }
     // A long name moves no other column of --best's table, whose names come last.
     write_file(dir / "rec/a_much_longer_name_than_twelve.rec", single_player(on_level("QWQUU001.LEV", 12)));
@@ -464,6 +466,8 @@ TEST_F(Cli, NothingListedIsSaidOnATerminal) {
         {"--internals --players 2", "--internals --players 2 left out all 3 runs in rec/*.rec"},
         {"--summary --internal 7 rec/a.rec", "--internal 7 left out the one run in rec/a.rec"},
         {"--best 'rec/c*'", "--best found no finished run in rec/c*"},
+        {"--history 'rec/c*'", "--history found no run that lowered its level's best in rec/c*"},
+        {"--history --until 1970-01-02", "--until 1970-01-02 left out all 3 runs in rec/*.rec"},
         {"rec/a.rec", ""},
     };
     for (const auto& [args, message] : cases) {
@@ -527,7 +531,8 @@ TEST_F(Cli, UsageErrorsExitTwoAndTouchNothing) {
              "--txt --internals --internal 3", "--txt --internal 128", "--txt --internal -129",
              "--txt --internal x", "--txt --internal", "--txt --external ABCDEFGHIJKLMNOPQRST",
              "--txt " + long_pattern, "--txt --format xml", "--txt --sort", "--txt --sort size",
-             "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec"}) {
+             "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec",
+             "--txt --history --best"}) {
         const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
@@ -555,6 +560,9 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--internals --externals", "--internals excludes --externals; give one level filter at most\n"},
         {"--summary --sort time", "--summary excludes --sort: the summary has its own order\n"},
         {"--best --summary", "--summary excludes --best: the summary shows each level's best already\n"},
+        {"--history --sort date", "--history excludes --sort: the history has its own order\n"},
+        {"--best --history", "--history excludes --best: the history ends at each level's best\n"},
+        {"--history --summary", "--history excludes --summary: give one of them\n"},
         {std::string(260, 'p'),
          "PATTERN: longer than 259 characters; expects a path of at most 259 characters\n"},
     };
@@ -694,6 +702,7 @@ TEST(CliHelp, SuffixesSayWhatTheTableSays) {
         {OptionId::Format, "FORMAT: text, csv, tsv, json or table"},
         {OptionId::Reverse, "with --sort"},
         {OptionId::Summary, "not with --best or --sort"},
+        {OptionId::History, "not with --sort, --best or --summary"},
         {OptionId::Txt, ""},
     };
     for (const auto& [id, suffix] : cases) EXPECT_EQ(help_suffix(option(id)), suffix) << option(id).name;
@@ -911,6 +920,102 @@ TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
         EXPECT_EQ(tally.pass(*got[g].best), *expected[g].best % 2) << g;
     }
     EXPECT_LE(tally.rows().size(), 2 * got.size());
+}
+
+// A row as a pass gives it, with its file's modification time where known.
+ListRow history_row(const char* lev, const char* s_m, const char* time,
+                    std::optional<std::int64_t> modified) {
+    ListRow row{};
+    std::snprintf(row.rec_file, sizeof row.rec_file, "x.rec");
+    std::snprintf(row.lev_file, sizeof row.lev_file, "%s", lev);
+    std::snprintf(row.s_m, sizeof row.s_m, "%s", s_m);
+    std::snprintf(row.time, sizeof row.time, "%s", time);
+    row.finished = std::string(time) != "not finished";
+    row.modified = modified.value_or(0);
+    row.facts_known = modified.has_value();
+    return row;
+}
+
+// The history in one line: "lev s/m: row<-previous best, ...; ...", "-" for none.
+std::string history_text(const std::vector<LevelHistory>& history, const std::vector<ListRow>& rows) {
+    std::string text;
+    for (const LevelHistory& level : history) {
+        const ListRow& first = rows[level.group.first];
+        text += (text.empty() ? "" : "; ") + std::string(first.lev_file) + " " + first.s_m + ":";
+        for (const Improvement& i : level.improvements)
+            text += std::string(&i == &level.improvements[0] ? " " : ", ") + std::to_string(i.row) + "<-" +
+                    (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
+    }
+    return text;
+}
+
+// The runs that lowered each best, by modification time (ties in row order),
+// levels and s/m in --best's order; equal to the best is no improvement; a
+// window shows only its own improvements, measured against every earlier run.
+TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
+    const std::vector<ListRow> rows = {
+        history_row("internal 10", "s", "0:30.00", 300),       // 0
+        history_row("internal 10", "s", "0:40.00", 100),       // 1: the first run
+        history_row("internal 10", "m", "0:50.00", 200),       // 2: two-player, apart
+        history_row("internal 10", "s", "0:30.00", 400),       // 3: equal to the best
+        history_row("internal 2", "s", "not finished", 50),    // 4
+        history_row("internal 2", "s", "1:00.00", 500),        // 5
+        history_row("Foo.lev", "s", "0:20.00", 600),           // 6
+        history_row("Foo.lev", "s", "0:10.00", 600),           // 7: same time, later in rows
+        history_row("Foo.lev", "s", "0:15.00", 600),           // 8
+        history_row("Bar.lev", "s", "0:01.00", std::nullopt),  // 9: time unknown
+        history_row("Bar.lev", "s", "0:05.00", 700),           // 10
+        history_row("internal 10", "s", "0:29.99", 800),       // 11
+        history_row("Bar.lev", "s", "0:-2.-28", 900),          // 12: a negative time is a time
+    };
+    const struct {
+        TimeWindow window;
+        bool three_digits;
+        const char* history;
+    } cases[] = {
+        {{},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-4000, 11<-3000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-500; Foo.lev s: 6<--, 7<-2000"},
+        // Values in thousandths from texts in thousandths.
+        {{},
+         true,
+         "internal 2 s: 5<--; internal 10 s: 1<--, 0<-40000, 11<-30000; internal 10 m: 2<--; Bar.lev s: "
+         "10<--, 12<-5000; Foo.lev s: 6<--, 7<-20000"},
+        // The earlier runs count towards the previous best, and levels without an
+        // improvement in the window are left out.
+        {{300, 800},
+         false,
+         "internal 2 s: 5<--; internal 10 s: 0<-4000, 11<-3000; Bar.lev s: 10<--; "
+         "Foo.lev s: 6<--, 7<-2000"},
+        {{801, std::nullopt}, false, "Bar.lev s: 12<-500"},
+        {{std::nullopt, 299}, false, "internal 10 s: 1<--; internal 10 m: 2<--"},
+        {{901, std::nullopt}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        std::vector<ListRow> given = rows;
+        if (c.three_digits)
+            for (ListRow& row : given)
+                if (row.finished) std::snprintf(row.time + std::strlen(row.time), 2, "0");
+        EXPECT_EQ(history_text(personal_best_history(given, c.three_digits, c.window), given), c.history);
+    }
+    EXPECT_EQ(personal_best_history({}, false).size(), 0u);
+}
+
+// The level's group counts every row given, in the window or not.
+TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
+    const std::vector<ListRow> rows = {
+        history_row("Foo.lev", "s", "0:20.00", 100),
+        history_row("Foo.lev", "s", "not finished", 200),
+        history_row("Foo.lev", "s", "0:10.00", 300),
+    };
+    const std::vector<LevelHistory> history = personal_best_history(rows, false, {250, std::nullopt});
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].group.first, 0u);
+    EXPECT_EQ(history[0].group.runs, 3);
+    EXPECT_EQ(history[0].group.finished, 2);
+    EXPECT_EQ(history[0].group.best, 2u);
 }
 
 // A folder of runs with ties, unfinished runs and both kinds of level, for
@@ -1141,6 +1246,166 @@ TEST_F(CliRuns, SummaryPrintsTheTotalsThatApply) {
               "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\n"
               "\n"
               "s/m\tinternal levels finished\tof\ttime\tmissing\n");
+}
+
+// A history for --history over CliRuns: on level 10 j lowers a's best, k
+// only equals j, and l and m, made in the same second, lower it in pass order.
+class CliHistory : public CliRuns {
+protected:
+    CliHistory() {
+        write_file(dir / "rec/j.rec", single_player(on_level("QWQUU010.LEV", 11)));
+        write_file(dir / "rec/k.rec", single_player(on_level("QWQUU010.LEV", 11)));
+        write_file(dir / "rec/l.rec", single_player(on_level("QWQUU010.LEV", 10.5)));
+        write_file(dir / "rec/m.rec", single_player(on_level("QWQUU010.LEV", 10)));
+        set_modified(dir.path() / "rec/j.rec", march_1st_noon + 9 * day);
+        set_modified(dir.path() / "rec/k.rec", march_1st_noon + 9 * day);
+        set_modified(dir.path() / "rec/l.rec", march_1st_noon + 10 * day);
+        set_modified(dir.path() / "rec/m.rec", march_1st_noon + 10 * day);
+    }
+};
+
+// --history: per level and s/m in --best's order the runs that lowered the
+// best, oldest first, with the gain over the best before; a run equal to the
+// best is none. For people the level, date, time and gain.
+TEST_F(CliHistory, HistoryShowsTheRunsThatLoweredEachBest) {
+    const std::string table =
+        "lev file     s/m  date              time      gain     rec file\n"
+        "internal 2   m    2026-03-04 12:00  1:08.68   -        d.rec\n"
+        "internal 10  s    2026-03-01 12:00  0:27.47   -        a.rec\n"
+        "internal 10  s    2026-03-10 12:00  0:25.18   0:02.29  j.rec\n"
+        "internal 10  s    2026-03-11 12:00  0:24.03   0:01.15  l.rec\n"
+        "internal 10  s    2026-03-11 12:00  0:22.89   0:01.14  m.rec\n"
+        "internal 10  m    2026-03-09 12:00  0:06.86   -        i.rec\n"
+        "Alpha.lev    s    2026-03-08 12:00  1:00.00   -        h.rec\n"
+        "Foo.lev      s    2026-03-05 12:00  0:11.44   -        e.rec\n"
+        "Foo.lev      s    2026-03-06 12:00  0:-2.-28  0:13.72  f.rec\n";
+    const CliRun r = cli(dir, "--history --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, table);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(cli(dir, "--history --format table").out, table);
+    // stat.txt holds the runs shown, in their order.
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"),
+              with_crlf(cli(dir,
+                            "rec/d.rec rec/a.rec rec/j.rec rec/l.rec rec/m.rec rec/i.rec "
+                            "rec/h.rec rec/e.rec rec/f.rec")
+                            .out));
+
+    // In thousandths b is faster than a, and every gain is in thousandths.
+    EXPECT_EQ(cli(dir, "--history --three-digits --internal 10 --players 1").out,
+              "lev file     s/m  date              time      gain      rec file\n"
+              "internal 10  s    2026-03-01 12:00  0:27.479  -         a.rec\n"
+              "internal 10  s    2026-03-02 12:00  0:27.472  0:00.007  b.rec\n"
+              "internal 10  s    2026-03-10 12:00  0:25.183  0:02.289  j.rec\n"
+              "internal 10  s    2026-03-11 12:00  0:24.038  0:01.145  l.rec\n"
+              "internal 10  s    2026-03-11 12:00  0:22.893  0:01.145  m.rec\n");
+    // Filters and --players narrow the runs; nothing at all without one.
+    EXPECT_EQ(cli(dir, "--history --players 2").out,
+              "lev file     s/m  date              time     gain  rec file\n"
+              "internal 2   m    2026-03-04 12:00  1:08.68  -     d.rec\n"
+              "internal 10  m    2026-03-09 12:00  0:06.86  -     i.rec\n");
+    EXPECT_EQ(cli(dir, "--history --external Foo.lev --format csv").out,
+              "lev file,players,rec file,path,modified,time,previous best,gain\r\n"
+              "Foo.lev,1,e.rec,rec/e.rec,2026-03-05T11:00:00Z,0:11.44,,\r\n"
+              "Foo.lev,1,f.rec,rec/f.rec,2026-03-06T11:00:00Z,0:-2.-28,0:11.44,0:13.72\r\n");
+    EXPECT_EQ(cli(dir, "--history --external Foo.lev --format tsv").out,
+              "lev file\tplayers\trec file\tpath\tmodified\ttime\tprevious best\tgain\n"
+              "Foo.lev\t1\te.rec\trec/e.rec\t2026-03-05T11:00:00Z\t0:11.44\t\t\n"
+              "Foo.lev\t1\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\t0:-2.-28\t0:11.44\t0:13.72\n");
+    for (const char* format : {"table", "text"})
+        EXPECT_EQ(cli(dir, "--history --external Bar.lev --format " + std::string(format)).out, "") << format;
+    EXPECT_EQ(cli(dir, "--history --external Bar.lev --format csv").out,
+              "lev file,players,rec file,path,modified,time,previous best,gain\r\n");
+    EXPECT_EQ(cli(dir, "--history --external Bar.lev --format json").out, "[]\n");
+}
+
+// JSON: an object a run, the texts first, then the same facts typed; null
+// for the first run's previous best and gain.
+TEST_F(CliHistory, HistoryJsonHasTheTextsAndTheValues) {
+    using nlohmann::json;
+    const CliRun r = cli(dir, "--history --format json --internal 10");
+    EXPECT_EQ(r.status, 0);
+    const json runs = json::parse(r.out);
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0], (json{{"lev_file", "internal 10"},
+                             {"players", 1},
+                             {"rec_file", "a.rec"},
+                             {"path", "rec/a.rec"},
+                             {"modified", "2026-03-01T11:00:00Z"},
+                             {"time", "0:27.47"},
+                             {"previous_best", nullptr},
+                             {"gain", nullptr},
+                             {"s_m", "s"},
+                             {"internal_level", 10},
+                             {"time_units", 12.003},
+                             {"time_ms", 27479},
+                             {"time_cs", 2747},
+                             {"previous_best_cs", nullptr},
+                             {"gain_cs", nullptr}}));
+    EXPECT_EQ(runs[1], (json{{"lev_file", "internal 10"},
+                             {"players", 1},
+                             {"rec_file", "j.rec"},
+                             {"path", "rec/j.rec"},
+                             {"modified", "2026-03-10T11:00:00Z"},
+                             {"time", "0:25.18"},
+                             {"previous_best", "0:27.47"},
+                             {"gain", "0:02.29"},
+                             {"s_m", "s"},
+                             {"internal_level", 10},
+                             {"time_units", 11.0},
+                             {"time_ms", 25183},
+                             {"time_cs", 2518},
+                             {"previous_best_cs", 2747},
+                             {"gain_cs", 229}}));
+    EXPECT_EQ(runs[4]["players"], 2);
+    EXPECT_EQ(runs[4]["rec_file"], "i.rec");
+    // The keys keep their order: the texts first.
+    EXPECT_EQ(r.out.rfind("[\n  {\"lev_file\":\"internal 10\",\"players\":1,\"rec_file\":\"a.rec\",\"path\":"
+                          "\"rec/a.rec\",\"modified\":\"2026-03-01T11:00:00Z\",\"time\":\"0:27.47\","
+                          "\"previous_best\":null,\"gain\":null,",
+                          0),
+              0u);
+    const json three =
+        json::parse(cli(dir, "--history --format json --three-digits rec/a.rec rec/b.rec").out);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[1]["previous_best"], "0:27.479");
+    EXPECT_EQ(three[1]["gain"], "0:00.007");
+    EXPECT_EQ(three[1]["previous_best_ms"], 27479);
+    EXPECT_EQ(three[1]["gain_ms"], 7);
+}
+
+// With --since and --until only the improvements made in the window are
+// shown, each measured against every earlier run, in the window or not.
+TEST_F(CliHistory, HistoryInAWindowCountsTheEarlierRuns) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"--since 2026-03-10", {"j.rec,0:27.47,0:02.29", "l.rec,0:25.18,0:01.15", "m.rec,0:24.03,0:01.14"}},
+        {"--since 2026-03-11", {"l.rec,0:25.18,0:01.15", "m.rec,0:24.03,0:01.14"}},
+        {"--since 2026-03-06 --until 2026-03-06", {"f.rec,0:11.44,0:13.72"}},
+        {"--until 2026-03-02 --internals", {"a.rec,,"}},
+        {"--since 2026-03-02 --until 2026-03-02", {}},  // b only equals a
+        {"--since 2026-03-12", {}},
+    };
+    for (const auto& [args, shown] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = cli(dir, "--history --format csv --txt " + args);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_FALSE(lines.empty());
+        lines.erase(lines.begin());
+        std::vector<std::string> said;
+        for (const std::string& line : lines) {
+            // rec file, previous best, gain.
+            std::vector<std::string> fields;
+            for (std::size_t at = 0, comma; at <= line.size(); at = comma + 1) {
+                comma = std::min(line.find(',', at), line.size());
+                fields.push_back(line.substr(at, comma - at));
+            }
+            ASSERT_EQ(fields.size(), 8u) << line;
+            said.push_back(fields[2] + "," + fields[6] + "," + fields[7]);
+        }
+        EXPECT_EQ(said, shown);
+        EXPECT_EQ(lines_of(read_file(dir.path() / "stat.txt")).size(), shown.size());
+    }
 }
 
 // --sort date: by the files' modification times, ties in pass order both

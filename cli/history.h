@@ -1,0 +1,60 @@
+// cli/history: --history, how each level's best came down: the runs that
+// lowered it, in the order they were made.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/printers.h"
+#include "listing/listing.h"
+#include "listing/row_order.h"
+
+// The runs whose rec file was modified from since through until (seconds
+// since 1970 UTC, both ends kept, either end open), as --since and --until
+// keep them.
+struct TimeWindow {
+    std::optional<std::int64_t> since, until;
+
+    bool open() const { return !since && !until; }
+    // A run whose file's time is unknown is in the open window only.
+    bool holds(const ListRow& row) const {
+        return open() ||
+               (row.facts_known && (!since || row.modified >= *since) && (!until || row.modified <= *until));
+    }
+};
+
+// One run that lowered its level's best: its index in rows, and the best
+// before it (none for the level's first finished run).
+struct Improvement {
+    std::size_t row = 0;
+    std::optional<std::int64_t> previous_best;
+};
+
+// One level and s/m (rows[group.first]'s lev and s/m texts; the counts and
+// the best are over every row given) and the runs that lowered its best.
+struct LevelHistory {
+    LevelGroup group;
+    std::vector<Improvement> improvements;
+};
+
+// Per level and s/m in --best's order (s before m), the finished runs that
+// lowered the best, oldest first by modification time, equal times in the
+// order of rows; a run equal to the best so far is no improvement. Only the
+// improvements made in shown are kept, but every earlier run counts towards
+// their previous best; levels without one are left out. A run whose file's
+// time is unknown cannot be placed and is left out. Values in hundredths
+// (thousandths with three_digits), as time_text_value gives them.
+std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
+                                                const TimeWindow& shown = {});
+
+// Prints history over rows in format, a line a run that lowered its level's
+// best: text and table alike, for people (level, date, time, gain; nothing
+// at all without a run); csv, tsv and json with each run's path (path_of,
+// by its index in rows), its file's time in UTC and the previous best.
+void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
+                   const std::vector<LevelHistory>& history,
+                   const std::function<std::string(std::size_t)>& path_of, bool three_digits);
