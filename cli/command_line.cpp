@@ -211,6 +211,7 @@ void apply(const Option& o, const std::string& value, std::int64_t now, CommandL
             break;
         case OptionId::ThreeDigits: line.list.three_digits = true; break;
         case OptionId::Txt: line.txt = true; break;
+        case OptionId::Report: line.report = value; break;
         case OptionId::Format: line.format = static_cast<Format>(choice_value(o, value)); break;
         case OptionId::Sort: line.sort = static_cast<SortBy>(choice_value(o, value)); break;
         case OptionId::Reverse: line.reverse = true; break;

@@ -32,6 +32,7 @@ struct CommandLine {
     std::optional<std::int64_t> since, until;
     std::string since_given, until_given;
     bool txt = false;
+    std::optional<std::string> report;  // --report: the page's file
     std::optional<Format> format;  // not given: table on a terminal, text otherwise
     std::optional<SortBy> sort;
     bool reverse = false;

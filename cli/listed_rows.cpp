@@ -19,12 +19,17 @@ void ListedRows::add_row(int, const ListRow& row) {
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
     // --history measures the window's improvements against every earlier run.
     const bool in_window = TimeWindow{line_.since, line_.until}.holds(row);
-    if (!in_window && !line_.history) return;
+    if (!in_window && !line_.history) {
+        // The page's history counts the runs before the window towards each best before it.
+        if (line_.report && line_.since && row.facts_known && row.modified < *line_.since)
+            earlier_.push_back(row);
+        return;
+    }
     if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.history) {
-        passed_.push_back(row);
-        passed_passes_.push_back(pass);
+        held_.push_back(row);
+        held_passes_.push_back(pass);
     } else if (line_.best) {
         best_.add(row, pass);
     } else {
@@ -37,7 +42,10 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     ++rows_taken_;
     if (report_) report_->write_row(row);
-    if (line_.summary) {
+    if (line_.report) {
+        held_.push_back(row);
+        held_passes_.push_back(pass);
+    } else if (line_.summary) {
         summed_.add(row, pass);
     } else if (line_.sort) {
         taken_.add(row, pass);
@@ -48,11 +56,11 @@ void ListedRows::take(const ListRow& row, std::uint32_t pass) {
 
 void ListedRows::finish() {
     if (line_.history) {
-        history_ = personal_best_history(passed_, line_.list.three_digits, {line_.since, line_.until});
+        history_ = personal_best_history(held_, line_.list.three_digits, {line_.since, line_.until});
         for (const LevelHistory& level : history_) {
             for (const Improvement& i : level.improvements) {
                 ++rows_taken_;
-                if (report_) report_->write_row(passed_[i.row]);
+                if (report_) report_->write_row(held_[i.row]);
             }
         }
         return;
@@ -61,7 +69,7 @@ void ListedRows::finish() {
         for (const LevelGroup& group : best_.groups())
             if (group.best) take(best_.rows()[*group.best], best_.pass(*group.best));
     }
-    if (line_.sort && !line_.summary) {
+    if (line_.sort && !line_.summary && !line_.report) {
         const std::vector<std::size_t> order = *line_.sort == SortBy::Date
                                                    ? taken_.by_date(line_.reverse)
                                                    : taken_.by_column(static_cast<SortColumn>(*line_.sort),

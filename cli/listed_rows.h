@@ -47,12 +47,14 @@ public:
     std::string summed_path(std::size_t index) const {
         return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
     }
-    // With --history, after finish: every row of the players asked for, in
-    // the window or not, and a row's path as read.
-    const std::vector<ListRow>& held() const { return passed_; }
+    // After finish, with --history: every row of the players asked for, in
+    // the window or not; with --report: the rows taken. And a row's path as read.
+    const std::vector<ListRow>& held() const { return held_; }
     std::string path(std::size_t held_index) const {
-        return folders_[passed_passes_[held_index]] + passed_[held_index].rec_file;
+        return folders_[held_passes_[held_index]] + held_[held_index].rec_file;
     }
+    // With --report and --since: the runs the window leaves out for being older, which the history counts.
+    const std::vector<ListRow>& earlier() const { return earlier_; }
     // With --history, after finish: over held().
     const std::vector<LevelHistory>& history() const { return history_; }
 
@@ -81,8 +83,10 @@ private:
     // taken, and each taken row with its pass for --sort to reorder.
     LevelTally best_, summed_;
     HeldRows taken_;
-    // With --history every row passed, with its pass, and what it found.
-    std::vector<ListRow> passed_;
-    std::vector<std::uint32_t> passed_passes_;
+    // The rows --history and --report go over whole, with their passes;
+    // --history's findings; the page's runs before its window.
+    std::vector<ListRow> held_;
+    std::vector<std::uint32_t> held_passes_;
     std::vector<LevelHistory> history_;
+    std::vector<ListRow> earlier_;
 };

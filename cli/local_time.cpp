@@ -140,6 +140,20 @@ std::string local_date_text(std::int64_t seconds) { return local_text(seconds, "
 
 std::string local_day_text(std::int64_t seconds) { return local_text(seconds, "%Y-%m-%d"); }
 
+std::optional<LocalDay> local_day(std::int64_t seconds) {
+    std::tm fields{};
+    if (!local_fields(seconds, fields)) return std::nullopt;
+    fields.tm_hour = fields.tm_min = fields.tm_sec = 0;
+    fields.tm_isdst = -1;
+    std::tm next = fields;
+    ++next.tm_mday;  // mktime carries it into the next month or year
+    const std::time_t start = std::mktime(&fields), after = std::mktime(&next);
+    if (start == static_cast<std::time_t>(-1) || after == static_cast<std::time_t>(-1) || start > seconds ||
+        after <= seconds)
+        return std::nullopt;
+    return LocalDay{static_cast<std::int64_t>(start), static_cast<std::int64_t>(after)};
+}
+
 std::optional<std::int64_t> parse_when(const std::string& when, Bound bound, std::int64_t now) {
     if (const std::optional<std::int64_t> age = age_seconds(when)) return now - *age;
     const bool day_only = has_shape(when, "9999-99-99");

@@ -13,6 +13,15 @@ std::string local_date_text(std::int64_t seconds);
 // "YYYY-MM-DD", the day alone, likewise.
 std::string local_day_text(std::int64_t seconds);
 
+// The local day that holds a moment: its first second and the first of the
+// day after it (seconds since 1970 UTC), as the C library's local time has
+// them, however long the day is where the clocks change.
+struct LocalDay {
+    std::int64_t start = 0, next = 0;
+};
+// Nothing where the system cannot say (a time before 1970 on Windows).
+std::optional<LocalDay> local_day(std::int64_t seconds);
+
 // Which end of a time window WHEN sets: a date or a time to the minute
 // stands for its first second with Since, its last with Until.
 enum class Bound : int { Since, Until };

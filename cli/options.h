@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/printers.h"
+#include "filesys/replacement_file.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
@@ -39,6 +40,7 @@ enum class OptionId : int {
     Until,
     ThreeDigits,
     Txt,
+    Report,
     Format,
     Sort,
     Reverse,
@@ -135,6 +137,13 @@ inline constexpr Exclusion history_excludes[] = {
     {OptionId::Summary, "give one of them"},
 };
 
+inline constexpr Exclusion report_excludes[] = {
+    {OptionId::Format, "the page is what is written"},
+    {OptionId::Sort, "the page has its own order"},
+    {OptionId::Best, "the page shows each level's best already"},
+    {OptionId::Summary, "the page holds the summary"},
+};
+
 // In the order of --help.
 inline constexpr Option options[] = {
     {.id = OptionId::Help, .name = "--help", .short_name = "-h", .help = "print this help and exit"},
@@ -206,6 +215,17 @@ inline constexpr Option options[] = {
      .completion = Completion::Nothing},
     {.id = OptionId::ThreeDigits, .name = "--three-digits", .help = "times in thousandths"},
     {.id = OptionId::Txt, .name = "--txt", .help = "also write stat.txt in the current folder"},
+    {.id = OptionId::Report,
+     .name = "--report",
+     .value = ValueKind::Text,
+     .metavar = "FILE",
+     .max_length = replace_path_room - 1,
+     .what = "a file name FILE",
+     .excludes = report_excludes,
+     .help = "instead of printing the rows, write FILE, one HTML page about the runs for a browser: the "
+             "internal levels' totals, charts of them over the days with runs, each level's best time "
+             "and personal-best history",
+     .completion = Completion::Files},
     {.id = OptionId::Format,
      .name = "--format",
      .value = ValueKind::Choice,

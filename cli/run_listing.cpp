@@ -6,6 +6,7 @@
 #include "cli/history.h"
 #include "cli/listed_rows.h"
 #include "cli/options.h"
+#include "cli/report_page.h"
 #include "cli/summary.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
@@ -35,7 +36,7 @@ ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     options.report = false;
     // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
     const Format format = line.format.value_or(Format::Text);
-    options.file_facts = format != Format::Text || line.summary || line.history ||
+    options.file_facts = format != Format::Text || line.summary || line.history || line.report ||
                          line.sort == SortBy::Date || line.since || line.until;
     return options;
 }
@@ -101,7 +102,8 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     TextReport report;  // one for all passes
     if (line.txt) report.open();
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
-    if (!line.summary && !line.history) printer->begin();
+    const bool rows_printed = !line.summary && !line.history && !line.report;
+    if (rows_printed) printer->begin();
     std::vector<std::string> patterns;
     for (const std::string& given : line.patterns) {
         const std::string pattern = listed_pattern(given);
@@ -123,8 +125,17 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
             line.list.three_digits);
     else if (line.history)
         print_history(out, format, rows.held(), rows.history(), path_of, line.list.three_digits);
-    else
+    else if (rows_printed)
         printer->end();
+    // As stat.txt: a folder that could not be listed leaves the old page.
+    std::optional<std::string> page_failure;
+    if (line.report && rows.failed_folders() == 0)
+        page_failure = write_page(line.report->c_str(), report_page({rows.held(),
+                                                                     line.list.three_digits,
+                                                                     patterns_text(patterns),
+                                                                     filters_text(line),
+                                                                     &rows.earlier(),
+                                                                     {line.since, line.until}}));
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)
         report.close();
@@ -140,6 +151,10 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     if (!out.flush()) {
         std::fprintf(messages, "%s: the list could not be written to standard output: %s\n", program_name,
                      std::strerror(out.error));
+        status = 1;
+    }
+    if (page_failure) {
+        std::fprintf(messages, "%s: %s\n", program_name, page_failure->c_str());
         status = 1;
     }
     if (line.txt && rows.failed_folders() == 0 && !report.succeeded()) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
 
 #include "filesys/file_names.h"
 
@@ -530,3 +532,38 @@ void ReplacementFile::fail(ReplaceStep step, int error) {
 }
 
 void ReplacementFile::describe_error(char* text, std::size_t size) const { error_text(error_, text, size); }
+
+void ReplacementFile::describe_failure(char* text, std::size_t size, const char* name,
+                                       const char* what) const {
+    if (!failed_) {
+        std::snprintf(text, size, "%s could not be written.", name);
+        return;
+    }
+    // One for each ReplaceStep, in its order; %1 is the file's name, %2 what it holds.
+    static const char* const actions[] = {
+        "Opening %1 for writing",
+        "Making a new file",
+        "Opening %1 for rewriting",
+        "Writing %2",
+        "Cutting %1 to its length",
+        "Flushing %2 to the disk",
+        "Naming the new file",
+        "Closing %2",
+        "Replacing %1",
+    };
+    static_assert(std::size(actions) == static_cast<std::size_t>(ReplaceStep::Rename) + 1);
+    // The folder is named after the action: the file's own name is enough there.
+    const char* file = name + folder_length(name);
+    std::string action;
+    for (const char* c = actions[static_cast<int>(failed_step_)]; *c; ++c) {
+        if (*c != '%') {
+            action += *c;
+            continue;
+        }
+        action += *++c == '1' ? file : what;
+    }
+    char reason[256];
+    describe_error(reason, sizeof reason);
+    std::snprintf(text, size, "%s could not be written. %s in %s failed: %s.", name, action.c_str(), folder_,
+                  reason);
+}

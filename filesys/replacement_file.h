@@ -69,6 +69,11 @@ public:
     int error() const { return error_; }
     const char* failed_folder() const { return folder_; }
     void describe_error(char* text, std::size_t size) const;
+    // "NAME could not be written." and, after a failure, what failed, in
+    // which folder and why: "Making a new file in /home/me failed: Permission
+    // denied." name: the path as the user gave it; what: its content as the
+    // user knows it ("the report").
+    void describe_failure(char* text, std::size_t size, const char* name, const char* what) const;
 
 #ifdef _WIN32
     using Handle = void*;  // a HANDLE

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -41,27 +40,7 @@ void TextReport::write_row(const ListRow& row) {
 void TextReport::close() { succeeded_ = file_.commit(); }
 
 void TextReport::describe_failure(char* text, std::size_t size) const {
-    // One for each ReplaceStep, in its order.
-    static const char* const actions[] = {
-        "Opening stat.txt for writing",
-        "Making a new file",
-        "Opening stat.txt for rewriting",
-        "Writing the report",
-        "Cutting stat.txt to its length",
-        "Flushing the report to the disk",
-        "Naming the new file",
-        "Closing the report",
-        "Replacing stat.txt",
-    };
-    static_assert(std::size(actions) == static_cast<std::size_t>(ReplaceStep::Rename) + 1);
-    if (!file_.failed()) {
-        std::snprintf(text, size, "stat.txt could not be written.");
-        return;
-    }
-    char reason[256];
-    file_.describe_error(reason, sizeof reason);
-    std::snprintf(text, size, "stat.txt could not be written. %s in %s failed: %s.",
-                  actions[static_cast<int>(file_.failed_step())], file_.failed_folder(), reason);
+    file_.describe_failure(text, size, report_name, "the report");
 }
 
 void describe_unlisted_folder(char* text, std::size_t size, const char* folder, SystemError why) {

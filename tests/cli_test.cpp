@@ -293,6 +293,90 @@ TEST_F(Cli, UnwritableStatTxtExitsOneAndStillPrints) {
     EXPECT_TRUE(fs::is_directory(dir.path() / "stat.txt"));
 }
 
+// --report writes the page instead of printing the rows; names as text, as
+// UTF-8; with --txt stat.txt still gets the rows; -C's folder is where it goes.
+TEST_F(Cli, ReportWritesThePageInsteadOfTheRows) {
+    CliRun r = cli(dir, "--report page.html --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(text_rows));
+    const std::string page = read_file(dir.path() / "page.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("<p class=sel>3 runs in rec/*.rec, on "), std::string::npos);
+    EXPECT_NE(page.find("<td>internal 1</td><td class=\"n first\">0:27.47</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>b,&quot;q&quot;.rec</td>"), std::string::npos);
+    EXPECT_NE(
+        page.find("<tr><td>Bar\xc3\xbf.lev</td><td>s</td><td class=\"miss first\" colspan=3>no finished run"),
+        std::string::npos);
+    // Nothing from elsewhere: no script, link, image or address.
+    for (const char* outside : {"<script", "<link", "<img", "url(", "http:", "https:", "src="})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+
+    // The filters select the runs, and the page says which.
+    r = cli(dir, "--report page.html --players 2 --three-digits");
+    EXPECT_EQ(r.status, 0);
+    const std::string two = read_file(dir.path() / "page.html");
+    EXPECT_NE(two.find("<p class=sel>1 run in rec/*.rec (--players 2), on "), std::string::npos);
+    EXPECT_NE(two.find("<td class=\"n first\">1:08.681</td>"), std::string::npos);
+    EXPECT_EQ(two.find("a.rec"), std::string::npos);
+
+    fs::create_directory(dir.path() / "out");
+    EXPECT_EQ(cli(dir, "-C rec --report ../out/page.html .").status, 0);
+    EXPECT_NE(read_file(dir.path() / "out/page.html").find("3 runs in ./*.rec"), std::string::npos);
+}
+
+// As stat.txt: an error says what and why, exits 1, and the old page stays.
+TEST_F(Cli, ReportFailuresKeepTheOldPage) {
+    const std::string old = "old page";
+    const std::string here = fs::canonical(dir.path()).string();
+    fs::create_directory(dir.path() / "folder.html");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--report page.html 'missing/*.rec'",
+         "korvo-clockr-cli: the folder missing/ could not be read: No such file or directory\n"},
+        {"--report page.html rec 'rec/nope/*.rec'",
+         "korvo-clockr-cli: the folder rec/nope/ could not be read: No such file or directory\n"},
+        {"--report folder.html",
+         "korvo-clockr-cli: folder.html could not be written. Opening folder.html for writing in " + here +
+             " failed: Is a directory.\n"},
+        {"--report nowhere/page.html",
+         "korvo-clockr-cli: nowhere/page.html could not be written. Making a new file in " + here +
+             "/nowhere failed: No such file or directory.\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        write_file(dir / "page.html", Bytes(old.begin(), old.end()));
+        const CliRun r = cli(dir, args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(read_file(dir.path() / "page.html"), old);
+        EXPECT_EQ(entry_names(dir.path()), (std::vector<std::string>{"folder.html", "page.html", "rec"}));
+    }
+    // Each step of the write failing, through the report's seam.
+    for (const int step : {static_cast<int>(ReplaceStep::Write), static_cast<int>(ReplaceStep::Flush)}) {
+        write_file(dir / "page.html", Bytes(old.begin(), old.end()));
+        const CliRun r = cli(dir, "--report page.html",
+                             "CLOCKR_REPORT_FAULT='" + std::to_string(step) + " 1 " + std::to_string(ENOSPC) +
+                                 "' '" CLOCKR_CLI_FAULTS "'");
+        EXPECT_EQ(r.status, 1) << step;
+        EXPECT_NE(r.err.find("page.html could not be written. "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" failed: No space left on device.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(dir.path() / "page.html"), old) << step;
+    }
+    // What would be ignored is refused.
+    for (const char* other : {"--summary", "--best", "--sort time", "--format json"}) {
+        const CliRun r = cli(dir, std::string("--report page.html ") + other);
+        EXPECT_EQ(r.status, 2) << other;
+        EXPECT_EQ(r.err.rfind("korvo-clockr-cli: --report excludes " +
+                                  std::string(other).substr(0, std::string(other).find(' ')) + ": ",
+                              0),
+                  0u)
+            << r.err;
+    }
+    EXPECT_EQ(cli(dir, "--report").err.substr(0, 52), "korvo-clockr-cli: --report: its value is missing; ex");
+}
+
 // A folder of count rec files and an old stat.txt.
 class CliReport : public ::testing::Test {
 protected:
@@ -737,9 +821,11 @@ TEST_F(Cli, EveryValueOptionChecksItsValue) {
                 break;
             case ValueKind::None: break;
         }
-        // Taken: no such folder is a run's failure, not a usage error.
+        // Taken: no such folder, or a file name longer than the system's
+        // longest, is a run's failure, not a usage error.
+        const bool fails_to_run = o.id == OptionId::Folder || o.id == OptionId::Report;
         for (const std::string& value : good)
-            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, o.id == OptionId::Folder ? 1 : 0) << value;
+            EXPECT_EQ(cli(dir, name + "'" + value + "'").status, fails_to_run ? 1 : 0) << value;
         for (const std::string& value : bad) {
             const CliRun r = cli(dir, name + "'" + value + "'");
             EXPECT_EQ(r.status, 2) << value;
@@ -1723,8 +1809,14 @@ TEST(CliCompletion, OffersEveryOptionOfTheTableAndItsValues) {
                 EXPECT_EQ(completions(dir, {o.name, "rec/"}), std::vector<std::string>{});  // no file
                 break;
             case Completion::Files:
-                EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
-                EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                if (o.positional()) {
+                    EXPECT_EQ(completions(dir, {"re"}), std::vector<std::string>{"rec"});
+                    EXPECT_EQ(completions(dir, {"--best", "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                } else {
+                    EXPECT_EQ(completions(dir, {o.name, "re"}), std::vector<std::string>{"rec"});
+                    EXPECT_EQ(completions(dir, {o.name, "rec/"}), std::vector<std::string>{"rec/a.rec"});
+                    EXPECT_EQ(completions(dir, {o.name, "--"}), std::vector<std::string>{});  // a file's name
+                }
                 break;
         }
     }

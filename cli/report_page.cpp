@@ -1,0 +1,599 @@
+#include "cli/report_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "cli/local_time.h"
+#include "cli/summary.h"
+#include "filesys/file_names.h"
+#include "filesys/replacement_file.h"
+#include "listing/row_order.h"
+
+namespace {
+
+// Terse markup keeps the page small for a large folder: one rule a class.
+const char* const style =
+    ":root{--ink:#1d2433;--mute:#5d6778;--line:#e3e6eb;--s:#2563eb;--m:#c2410c;--miss:#fff3e0}"
+    "body{margin:0 auto;max-width:1080px;padding:24px 28px 48px;background:#f6f7f9;color:var(--ink);"
+    "font:15px/1.45 system-ui,-apple-system,'Segoe UI',Roboto,'Liberation Sans',Arial,sans-serif}"
+    "h1{font-size:27px;margin:0 0 2px}h2{font-size:19px;margin:34px 0 10px}"
+    ".sel{color:var(--mute);margin:0}"
+    ".cards{display:flex;flex-wrap:wrap;gap:14px;margin-top:20px}"
+    ".card{background:#fff;border:1px solid var(--line);border-radius:10px;padding:10px 22px 14px;"
+    "display:grid;grid-template-columns:auto auto;column-gap:36px}"
+    ".card h3{grid-column:1/-1;margin:0 0 2px;font-size:14px;color:var(--mute);font-weight:600}"
+    ".card b{display:block;font-size:30px;font-variant-numeric:tabular-nums}"
+    ".card span{color:var(--mute)}"
+    ".charts{display:flex;flex-wrap:wrap;gap:16px}"
+    "figure{margin:0;background:#fff;border:1px solid var(--line);border-radius:10px;padding:10px 12px}"
+    "figcaption{font-weight:600}"
+    ".key{display:block;font-weight:400;color:var(--mute)}.key i{display:inline-block;width:14px;"
+    "height:3px;margin:0 5px 3px 14px;vertical-align:middle}.key i:first-child{margin-left:0}"
+    "svg{display:block}svg text{font-size:11px;fill:var(--mute)}"
+    ".grid{stroke:var(--line)}.axis{stroke:#9aa3b2}"
+    ".s{stroke:var(--s);background:var(--s)}.m{stroke:var(--m);background:var(--m)}"
+    "path.s,path.m{fill:none;stroke-width:2}circle.s{fill:var(--s)}circle.m{fill:var(--m)}"
+    ".wide{overflow-x:auto}"
+    "table{border-collapse:collapse;background:#fff;border:1px solid var(--line);"
+    "font-variant-numeric:tabular-nums}"
+    "th,td{padding:3px 10px;border-bottom:1px solid var(--line);text-align:left;white-space:nowrap}"
+    "th{background:#eef0f4;font-weight:600}thead tr:first-child th{border-bottom:0}"
+    "td.n,th.n{text-align:right}.first{border-left:1px solid var(--line)}"
+    "td.miss{background:var(--miss);color:#9a3412}"
+    "tr.lev td{border-top:2px solid var(--line)}"
+    ".note{color:var(--mute)}";
+
+// Appends an HTML text's escape of the UTF-8 bytes text[0, size).
+void put_escaped(std::string& out, const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    // U+2400 to U+241F and U+2421: the control's picture, which a page shows.
+                    const unsigned picture = c == 0x7F ? 0x2421 : 0x2400 + c;
+                    out += static_cast<char>(0xE0 | (picture >> 12));
+                    out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+                    out += static_cast<char>(0x80 | (picture & 0x3F));
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+}
+
+void put_text(std::string& out, const std::string& text) { put_escaped(out, text.data(), text.size()); }
+
+void put_name(std::string& out, const char* name) { put_text(out, name_to_utf8(name)); }
+
+void put_number(std::string& out, std::int64_t n) { out += std::to_string(n); }
+
+// A coordinate in tenths of a pixel, as SVG reads it: "12.3".
+void put_coordinate(std::string& out, std::int64_t tenths) {
+    if (tenths < 0) {
+        out += '-';
+        tenths = -tenths;
+    }
+    put_number(out, tenths / 10);
+    if (tenths % 10 != 0) {
+        out += '.';
+        out += static_cast<char>('0' + tenths % 10);
+    }
+}
+
+std::string day_text(const ListRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
+
+const char* const kind_s_m[2] = {"s", "m"};
+const char* const kind_names[2] = {"single-player", "two-player"};
+
+bool is_kind(const ListRow& row, int kind) { return std::strcmp(row.s_m, kind_s_m[kind]) == 0; }
+
+// The rows' best time per internal level and player count after each local
+// day with runs: what the charts draw.
+struct DayPoint {
+    std::int64_t day = 0;  // the day's first second
+    int finished[2] = {};
+    std::int64_t sum[2] = {};
+};
+
+std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_digits) {
+    std::vector<std::size_t> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].facts_known && internal_level_number(rows[i].lev_file)) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&rows](std::size_t a, std::size_t b) { return rows[a].modified < rows[b].modified; });
+    std::optional<std::int64_t> best[2][internal_level_count + 1];
+    DayPoint now;
+    std::vector<DayPoint> points;
+    std::optional<LocalDay> day;
+    for (const std::size_t i : order) {
+        const ListRow& row = rows[i];
+        if (!day || row.modified >= day->next) {
+            if (day) points.push_back(now);
+            day = local_day(row.modified);
+            if (!day) continue;  // a day the system cannot name is on no chart
+            now.day = day->start;
+        }
+        const int kind = is_kind(row, 1) ? 1 : 0;
+        const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
+        if (!value) continue;
+        std::optional<std::int64_t>& b = best[kind][*internal_level_number(row.lev_file)];
+        if (b && *b <= *value) continue;
+        now.finished[kind] += b ? 0 : 1;
+        now.sum[kind] += *value - b.value_or(0);
+        b = value;
+    }
+    if (day) points.push_back(now);
+    return points;
+}
+
+// A chart's frame in the SVG's units; the plot inside the margins.
+constexpr std::int64_t chart_width = 470, chart_height = 250;
+constexpr std::int64_t plot_left = 62, plot_right = 436, plot_top = 14, plot_bottom = 204;
+
+struct Axis {
+    std::int64_t low, high;  // the values at the ends
+    std::int64_t from, to;   // their places in tenths of a pixel
+    std::int64_t place(std::int64_t v) const {
+        if (high == low) return (from + to) / 2;
+        return from + (v - low) * (to - from) / (high - low);
+    }
+};
+
+struct Tick {
+    std::int64_t value;
+    std::string label;
+};
+
+// Whole seconds as "M:SS", minutes past 59 too.
+std::string minutes_text(std::int64_t seconds) {
+    const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld:%02lld", seconds < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / 60), static_cast<long long>(magnitude % 60));
+    return text;
+}
+
+// A step of the sum's axis, in whole seconds, that gives it at most five
+// steps over span.
+std::int64_t time_step(std::int64_t span_seconds) {
+    static const std::int64_t steps[] = {1,   2,   5,   10,   15,   30,   60,   120,
+                                         300, 600, 900, 1800, 3600, 7200, 18000};
+    for (const std::int64_t step : steps)
+        if (span_seconds <= step * 5) return step;
+    std::int64_t step = 36000;
+    while (span_seconds > step * 5) step *= 2;
+    return step;
+}
+
+struct Series {
+    int kind;
+    std::vector<std::pair<std::int64_t, std::int64_t>> points;  // (day, value)
+};
+
+// One chart: the series as steps over the days, each value holding until
+// the next day with runs; dates below, y_ticks on the left.
+void put_chart(std::string& out, const char* caption, const char* y_title, const std::vector<Series>& series,
+               const Axis& y, const std::vector<Tick>& y_ticks,
+               const std::function<std::string(int, std::int64_t)>& point_text) {
+    std::int64_t first = series[0].points.front().first, last = first;
+    for (const Series& s : series) {
+        first = std::min(first, s.points.front().first);
+        last = std::max(last, s.points.back().first);
+    }
+    // One day alone stands in the middle.
+    const Axis x{first, last, plot_left * 10 + (first == last ? 0 : 60),
+                 plot_right * 10 - (first == last ? 0 : 60)};
+
+    out += "<figure><figcaption>";
+    out += caption;
+    if (series.size() > 1) {
+        out += "<span class=key>";
+        for (const Series& s : series) {
+            out += "<i class=";
+            out += kind_s_m[s.kind];
+            out += "></i>";
+            out += kind_names[s.kind];
+        }
+        out += "</span>";
+    }
+    out += "</figcaption><svg width=" + std::to_string(chart_width) +
+           " height=" + std::to_string(chart_height) + " viewBox=\"0 0 " + std::to_string(chart_width) + " " +
+           std::to_string(chart_height) + "\" role=img aria-label=\"" + caption + "\">";
+    // Grid and values on the left.
+    for (const Tick& t : y_ticks) {
+        const std::int64_t at = y.place(t.value);
+        out +=
+            "<line class=grid x1=" + std::to_string(plot_left) + " x2=" + std::to_string(plot_right) + " y1=";
+        put_coordinate(out, at);
+        out += " y2=";
+        put_coordinate(out, at);
+        out += "></line><text x=" + std::to_string(plot_left - 6) + " y=";
+        put_coordinate(out, at + 35);
+        out += " text-anchor=end>" + t.label + "</text>";
+    }
+    // Dates below, at the start of up to five days spread over the axis.
+    std::int64_t previous = -1;
+    const int spread = first == last ? 0 : 4;
+    for (int k = 0; k <= spread; ++k) {
+        const std::int64_t moment = first + (last - first) * k / std::max(spread, 1);
+        const std::optional<LocalDay> d = local_day(moment);
+        const std::int64_t at_day = d && d->start >= first ? d->start : first;
+        if (at_day == previous) continue;
+        previous = at_day;
+        const std::int64_t at = x.place(at_day);
+        out += "<line class=axis x1=";
+        put_coordinate(out, at);
+        out += " x2=";
+        put_coordinate(out, at);
+        out += " y1=" + std::to_string(plot_bottom) + " y2=" + std::to_string(plot_bottom + 5) +
+               "></line><text x=";
+        put_coordinate(out, at);
+        out += " y=" + std::to_string(plot_bottom + 18) + " text-anchor=middle>" + local_day_text(at_day) +
+               "</text>";
+    }
+    out += "<line class=axis x1=" + std::to_string(plot_left) + " x2=" + std::to_string(plot_right) +
+           " y1=" + std::to_string(plot_bottom) + " y2=" + std::to_string(plot_bottom) + "></line>";
+    out += "<text x=" + std::to_string((plot_left + plot_right) / 2) +
+           " y=" + std::to_string(chart_height - 8) +
+           " text-anchor=middle>date (local time), after each day with runs</text>";
+    out += "<text transform=\"translate(14 " + std::to_string((plot_top + plot_bottom) / 2) +
+           ") rotate(-90)\" text-anchor=middle>" + y_title + "</text>";
+    for (const Series& s : series) {
+        out += "<path class=";
+        out += kind_s_m[s.kind];
+        out += " d=\"";
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            const auto& [day, value] = s.points[i];
+            out += i == 0 ? "M" : "H";
+            put_coordinate(out, x.place(day));
+            out += i == 0 ? "," : "V";
+            put_coordinate(out, y.place(value));
+        }
+        out += "\"></path>";
+        // A dot with its numbers on each day, while the days leave room for them.
+        if (s.points.size() > 120) continue;
+        for (const auto& [day, value] : s.points) {
+            out += "<circle class=";
+            out += kind_s_m[s.kind];
+            out += " r=2.5 cx=";
+            put_coordinate(out, x.place(day));
+            out += " cy=";
+            put_coordinate(out, y.place(value));
+            out += "><title>" + local_day_text(day) + ": " + point_text(s.kind, value) + "</title></circle>";
+        }
+    }
+    out += "</svg></figure>";
+}
+
+void put_charts(std::string& out, const std::vector<DayPoint>& points, bool three_digits) {
+    // A player count is drawn from its first day with a finished internal run.
+    std::vector<Series> finished, sums;
+    std::int64_t low_sum = 0, high_sum = 0;
+    for (int kind = 0; kind < 2; ++kind) {
+        Series f{kind, {}}, s{kind, {}};
+        for (const DayPoint& p : points) {
+            if (p.finished[kind] == 0) continue;
+            f.points.emplace_back(p.day, p.finished[kind]);
+            s.points.emplace_back(p.day, p.sum[kind]);
+            low_sum = std::min(low_sum, p.sum[kind]);
+            high_sum = std::max(high_sum, p.sum[kind]);
+        }
+        if (f.points.empty()) continue;
+        finished.push_back(std::move(f));
+        sums.push_back(std::move(s));
+    }
+    out += "<h2>Over time</h2>";
+    if (finished.empty()) {
+        out += "<p class=note>No finished run on an internal level with a known date.</p>";
+        return;
+    }
+    out += "<div class=charts>";
+    std::vector<Tick> level_ticks;
+    for (int n = 0; n <= internal_level_count; n += 11) level_ticks.push_back({n, std::to_string(n)});
+    const Axis level_axis{0, internal_level_count, plot_bottom * 10, plot_top * 10};
+    put_chart(out, "Internal levels finished", "levels finished of 55", finished, level_axis, level_ticks,
+              [](int, std::int64_t v) { return std::to_string(v) + " of 55 finished"; });
+
+    const std::int64_t per_second = three_digits ? 1000 : 100;
+    const std::int64_t low_seconds = low_sum / per_second - (low_sum % per_second < 0 ? 1 : 0);
+    const std::int64_t high_seconds = high_sum / per_second + (high_sum % per_second > 0 ? 1 : 0);
+    const std::int64_t step = time_step(high_seconds - low_seconds);
+    const std::int64_t bottom = low_seconds < 0 ? -((-low_seconds + step - 1) / step) * step : 0;
+    const std::int64_t top = std::max(bottom + step, (high_seconds + step - 1) / step * step);
+    std::vector<Tick> time_ticks;
+    for (std::int64_t t = bottom; t <= top; t += step)
+        time_ticks.push_back({t * per_second, minutes_text(t)});
+    const Axis time_axis{bottom * per_second, top * per_second, plot_bottom * 10, plot_top * 10};
+    put_chart(out, "Sum of the best internal times", "minutes:seconds", sums, time_axis, time_ticks,
+              [three_digits](int, std::int64_t v) { return total_time_text(v, three_digits); });
+    out += "</div>";
+}
+
+void put_headline(std::string& out, const std::vector<ListRow>& rows, bool three_digits) {
+    out += "<div class=cards>";
+    bool any = false;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::optional<InternalTotal> total = internal_total(rows, kind_s_m[kind], three_digits);
+        if (!total) continue;
+        any = true;
+        out += "<div class=card><h3>";
+        out += kind_names[kind];
+        out += "</h3><div><b>" + std::to_string(total->levels_finished) + " <small>of " +
+               std::to_string(internal_level_count) +
+               "</small></b><span>internal levels finished</span></div><div><b>" +
+               total_time_text(total->value, three_digits) +
+               "</b><span>sum of their best times</span></div></div>";
+    }
+    if (!any) out += "<p class=note>No run on an internal level.</p>";
+    out += "</div>";
+}
+
+// One player count's cells of a level: best time, when it was set, its rec
+// file, the runs and the finished runs; a level without a finished run marked.
+void put_level_cells(std::string& out, const std::vector<ListRow>& rows, const LevelGroup* group) {
+    const ListRow* best = group && group->best ? &rows[*group->best] : nullptr;
+    if (best) {
+        out += "<td class=\"n first\">";
+        out += best->time;
+        out += "</td><td>" + day_text(*best) + "</td><td>";
+        put_name(out, best->rec_file);
+        out += "</td>";
+    } else {
+        out += "<td class=\"miss first\" colspan=3>";
+        out += group ? "no finished run" : "no run";
+        out += "</td>";
+    }
+    out += "<td class=n>" + std::to_string(group ? group->runs : 0) + "</td><td class=n>" +
+           std::to_string(group ? group->finished : 0) + "</td>";
+}
+
+const char* const level_cells_head =
+    "<th class=\"n first\">best</th><th>set on</th><th>rec file</th><th class=n>runs</th>"
+    "<th class=n>finished</th>";
+
+void put_internal_levels(std::string& out, const std::vector<ListRow>& rows,
+                         const std::vector<LevelGroup>& groups) {
+    const LevelGroup* of[internal_level_count + 1][2] = {};
+    bool kinds[2] = {};
+    for (const LevelGroup& g : groups) {
+        const std::optional<int> level = internal_level_number(rows[g.first].lev_file);
+        if (!level || *level < 1 || *level > internal_level_count) continue;
+        const int kind = is_kind(rows[g.first], 1) ? 1 : 0;
+        of[*level][kind] = &g;
+        kinds[kind] = true;
+    }
+    out += "<h2>Internal levels</h2>";
+    // Both player counts side by side where both were run; single-player alone otherwise.
+    if (!kinds[1]) kinds[0] = true;
+    out += "<div class=wide><table><thead>";
+    if (kinds[0] && kinds[1])
+        out +=
+            "<tr><th></th><th colspan=5 class=first>single-player</th><th colspan=5 "
+            "class=first>two-player</th></tr>";
+    out += "<tr><th>level</th>";
+    for (int kind = 0; kind < 2; ++kind)
+        if (kinds[kind]) out += level_cells_head;
+    out += "</tr></thead><tbody>";
+    for (int level = 1; level <= internal_level_count; ++level) {
+        out += "<tr><td>internal " + std::to_string(level) + "</td>";
+        for (int kind = 0; kind < 2; ++kind)
+            if (kinds[kind]) put_level_cells(out, rows, of[level][kind]);
+        out += "</tr>";
+    }
+    out += "</tbody></table></div>";
+}
+
+// The external levels' groups the page shows: the most played levels' (all
+// their player counts), in the lev file order.
+std::vector<const LevelGroup*> shown_externals(const std::vector<ListRow>& rows,
+                                               const std::vector<LevelGroup>& groups, std::size_t& levels) {
+    // Each level's groups are next to each other: s, then m.
+    struct Level {
+        std::size_t first_group;
+        std::size_t group_count;
+        int runs;
+    };
+    std::vector<Level> all;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const ListRow& row = rows[groups[i].first];
+        if (internal_level_number(row.lev_file)) continue;
+        if (!all.empty() && all.back().first_group + all.back().group_count == i &&
+            std::strcmp(rows[groups[all.back().first_group].first].lev_file, row.lev_file) == 0) {
+            ++all.back().group_count;
+            all.back().runs += groups[i].runs;
+            continue;
+        }
+        all.push_back({i, 1, groups[i].runs});
+    }
+    levels = all.size();
+    if (all.size() > page_external_levels) {
+        std::stable_sort(all.begin(), all.end(),
+                         [](const Level& a, const Level& b) { return a.runs > b.runs; });
+        all.resize(page_external_levels);
+        std::sort(all.begin(), all.end(),
+                  [](const Level& a, const Level& b) { return a.first_group < b.first_group; });
+    }
+    std::vector<const LevelGroup*> shown;
+    for (const Level& l : all)
+        for (std::size_t k = 0; k < l.group_count; ++k) shown.push_back(&groups[l.first_group + k]);
+    return shown;
+}
+
+void put_external_levels(std::string& out, const std::vector<ListRow>& rows,
+                         const std::vector<const LevelGroup*>& shown, std::size_t levels) {
+    out += "<h2>External levels</h2>";
+    if (shown.empty()) {
+        out += "<p class=note>No run on an external level.</p>";
+        return;
+    }
+    if (levels > page_external_levels)
+        out += "<p class=note>The " + std::to_string(page_external_levels) + " most played of " +
+               std::to_string(levels) +
+               " external levels; <code>korvo-clockr-cli --summary --externals</code> lists them all.</p>";
+    out += "<div class=wide><table><thead><tr><th>lev file</th><th>s/m</th>";
+    out += level_cells_head;
+    out += "</tr></thead><tbody>";
+    for (const LevelGroup* g : shown) {
+        const ListRow& first = rows[g->first];
+        out += "<tr><td>";
+        put_name(out, first.lev_file);
+        out += "</td><td>";
+        out += first.s_m;
+        out += "</td>";
+        put_level_cells(out, rows, g);
+        out += "</tr>";
+    }
+    out += "</tbody></table></div>";
+}
+
+// Each level's improvements, the latest page_history_steps of them: when,
+// the time, the gain on the best before and the rec file. Internal levels,
+// then the external levels shown above.
+void put_history(std::string& out, const PageRuns& runs, const std::vector<const LevelGroup*>& externals) {
+    const std::vector<ListRow>& rows = runs.rows;
+    std::vector<ListRow> with_earlier;
+    if (runs.earlier && !runs.earlier->empty()) {
+        with_earlier = rows;
+        with_earlier.insert(with_earlier.end(), runs.earlier->begin(), runs.earlier->end());
+    }
+    const std::vector<ListRow>& all = with_earlier.empty() ? rows : with_earlier;
+    std::vector<std::string_view> shown;  // the external levels', sorted
+    shown.reserve(externals.size());
+    for (const LevelGroup* g : externals) shown.emplace_back(rows[g->first].lev_file);
+    std::sort(shown.begin(), shown.end());
+
+    out += "<h2>Personal-best history</h2>";
+    const std::vector<LevelHistory> history = personal_best_history(all, runs.three_digits, runs.window);
+    bool any = false;
+    for (const LevelHistory& level : history) {
+        const ListRow& first = all[level.group.first];
+        if (!internal_level_number(first.lev_file) &&
+            !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
+            continue;
+        if (!any) {
+            out +=
+                "<p class=note>The runs that lowered each level's best time, oldest first; the latest " +
+                std::to_string(page_history_steps) +
+                " of each level.</p><div class=wide><table><thead><tr><th>level</th><th>s/m</th><th>date</th>"
+                "<th class=n>time</th><th class=n>gain</th><th>rec file</th></tr></thead><tbody>";
+            any = true;
+        }
+        const std::vector<Improvement>& steps = level.improvements;
+        const std::size_t skipped = steps.size() > page_history_steps ? steps.size() - page_history_steps : 0;
+        const auto put_level = [&out, &first] {
+            out += "<tr class=lev><td>";
+            put_name(out, first.lev_file);
+            out += "</td><td>";
+            out += first.s_m;
+            out += "</td>";
+        };
+        if (skipped > 0) {
+            const ListRow& oldest = all[steps.front().row];
+            put_level();
+            out += "<td colspan=4 class=note>" + std::to_string(skipped) + " earlier, from " +
+                   (oldest.facts_known ? local_day_text(oldest.modified) : std::string("-")) + " at ";
+            out += oldest.time;
+            out += "</td></tr>";
+        }
+        for (std::size_t i = skipped; i < steps.size(); ++i) {
+            const ListRow& row = all[steps[i].row];
+            if (i == skipped && skipped == 0)
+                put_level();
+            else
+                out += "<tr><td></td><td></td>";
+            out += "<td>" + local_date_text(row.modified) + "</td><td class=n>";
+            out += row.time;
+            out += "</td><td class=n>";
+            const std::optional<std::int64_t> value = time_text_value(row.time, runs.three_digits);
+            if (steps[i].previous_best && value)
+                out += total_time_text(*steps[i].previous_best - *value, runs.three_digits);
+            else
+                out += "<span class=note>first</span>";
+            out += "</td><td>";
+            put_name(out, row.rec_file);
+            out += "</td></tr>";
+        }
+    }
+    if (any)
+        out += "</tbody></table></div>";
+    else
+        out += "<p class=note>No run lowered a level's best time.</p>";
+}
+
+}  // namespace
+
+std::string html_name(const char* name) {
+    std::string out;
+    put_name(out, name);
+    return out;
+}
+
+std::string report_page(const PageRuns& runs) {
+    const std::vector<ListRow>& rows = runs.rows;
+    std::string out;
+    out.reserve(std::size_t{64} * 1024);
+    out +=
+        "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
+        "<meta name=viewport content=\"width=device-width,initial-scale=1\"><title>Progress: ";
+    put_text(out, runs.listed);
+    out += "</title><style>";
+    out += style;
+    out += "</style></head>\n<body><h1>Progress</h1><p class=sel>";
+    std::optional<std::int64_t> first, last;
+    for (const ListRow& row : rows) {
+        if (!row.facts_known) continue;
+        first = std::min(first.value_or(row.modified), row.modified);
+        last = std::max(last.value_or(row.modified), row.modified);
+    }
+    out += std::to_string(rows.size()) + (rows.size() == 1 ? " run" : " runs") + " in ";
+    put_text(out, runs.listed);
+    if (!runs.selected.empty()) {
+        out += " (";
+        put_text(out, runs.selected);
+        out += ")";
+    }
+    if (first && local_day_text(*first) == local_day_text(*last))
+        out += ", on " + local_day_text(*first);
+    else if (first)
+        out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
+    out += "</p>\n";
+    put_headline(out, rows, runs.three_digits);
+    out += "\n";
+    put_charts(out, day_points(rows, runs.three_digits), runs.three_digits);
+    out += "\n";
+    const std::vector<LevelGroup> groups = level_groups(rows, runs.three_digits);
+    put_internal_levels(out, rows, groups);
+    out += "\n";
+    std::size_t external_levels = 0;
+    const std::vector<const LevelGroup*> externals = shown_externals(rows, groups, external_levels);
+    put_external_levels(out, rows, externals, external_levels);
+    out += "\n";
+    put_history(out, runs, externals);
+    out += "\n</body></html>\n";
+    return out;
+}
+
+std::optional<std::string> write_page(const char* path, const std::string& page) {
+    ReplacementFile file;
+    if (std::strlen(path) >= replace_path_room)
+        return std::string(path) + " could not be written: the path is longer than " +
+               std::to_string(replace_path_room - 1) + " characters.";
+    if (file.open(path)) {
+        file.write(page.data(), page.size());
+        if (file.commit()) return std::nullopt;
+    }
+    char why[replace_path_room + 256];
+    file.describe_failure(why, sizeof why, path, "the page");
+    return std::string(why);
+}

@@ -1,0 +1,45 @@
+// cli/report_page: --report, one self-contained HTML page about the selected
+// runs for a player to read: the internal levels' totals, charts of the
+// progress over the days with runs, the levels' best times and each level's
+// personal-best history. Inline CSS and SVG only, so that it opens offline
+// and can be mailed; the same bytes on every system for the same runs and
+// time zone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/history.h"
+#include "listing/listing.h"
+
+// What the page is made from.
+struct PageRuns {
+    const std::vector<ListRow>& rows;  // the selected runs, in pass order
+    bool three_digits = false;
+    std::string listed;    // where they were listed: "rec/*.rec"
+    std::string selected;  // the options that selected them: "--players 1 --since 2w"; may be empty
+    // With --since: the runs before it that the other options keep, which
+    // count towards the best before each run of the history.
+    const std::vector<ListRow>* earlier = nullptr;
+    TimeWindow window;
+};
+
+// The page, whole.
+std::string report_page(const PageRuns& runs);
+
+// A name as read, as HTML text: UTF-8 (each byte that is not as its Latin-1
+// character), with &, <, >, " and ' escaped and each control character
+// shown as its Unicode picture, so that every name shows as the text it is.
+std::string html_name(const char* name);
+
+// How many external levels the page shows at most, the most played ones.
+constexpr std::size_t page_external_levels = 100;
+// How many improvements of one level's history the page shows, the latest.
+constexpr std::size_t page_history_steps = 8;
+
+// Writes page to path whole or not at all, as stat.txt is written: nothing
+// on success, else what failed, where and why, in the system's words.
+std::optional<std::string> write_page(const char* path, const std::string& page);
