@@ -320,11 +320,12 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     out += "</div>";
 }
 
-void put_headline(std::string& out, const std::vector<ListRow>& rows, bool three_digits) {
+void put_headline(std::string& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
+                  bool three_digits) {
     out += "<div class=cards>";
     bool any = false;
     for (int kind = 0; kind < 2; ++kind) {
-        const std::optional<InternalTotal> total = internal_total(rows, kind_s_m[kind], three_digits);
+        const std::optional<InternalTotal> total = internal_total(rows, groups, kind_s_m[kind], three_digits);
         if (!total) continue;
         any = true;
         out += "<div class=card><h3>";
@@ -568,11 +569,11 @@ std::string report_page(const PageRuns& runs) {
     else if (first)
         out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
     out += "</p>\n";
-    put_headline(out, rows, runs.three_digits);
+    const std::vector<LevelGroup> groups = level_groups(rows, runs.three_digits);
+    put_headline(out, rows, groups, runs.three_digits);
     out += "\n";
     put_charts(out, day_points(rows, runs.three_digits), runs.three_digits);
     out += "\n";
-    const std::vector<LevelGroup> groups = level_groups(rows, runs.three_digits);
     put_internal_levels(out, rows, groups);
     out += "\n";
     std::size_t external_levels = 0;
