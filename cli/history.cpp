@@ -26,7 +26,10 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         return g;
     };
 
+    // The time beside the index, not read from rows all over the heap at
+    // every comparison; the index settles equal times, as a stable sort would.
     struct Run {
+        std::int64_t modified;
         std::size_t row;
         std::int64_t value;
     };
@@ -34,10 +37,11 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].facts_known) continue;
         if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
-            runs.push_back({i, *value});
+            runs.push_back({rows[i].modified, i, *value});
     }
-    std::stable_sort(runs.begin(), runs.end(),
-                     [&](const Run& a, const Run& b) { return rows[a.row].modified < rows[b.row].modified; });
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.row < b.row;
+    });
 
     std::vector<LevelHistory> history(groups.size());
     std::vector<std::optional<std::int64_t>> best(groups.size());

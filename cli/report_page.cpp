@@ -106,12 +106,17 @@ struct DayPoint {
 };
 
 std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_digits) {
-    std::vector<std::size_t> order;
-    order.reserve(rows.size());
+    // Each time beside its index, so that the sort reads no row; the index
+    // settles equal times, as a stable sort would.
+    std::vector<std::pair<std::int64_t, std::size_t>> by_time;
+    by_time.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].facts_known && internal_level_number(rows[i].lev_file)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows](std::size_t a, std::size_t b) { return rows[a].modified < rows[b].modified; });
+        if (rows[i].facts_known && internal_level_number(rows[i].lev_file))
+            by_time.emplace_back(rows[i].modified, i);
+    std::sort(by_time.begin(), by_time.end());
+    std::vector<std::size_t> order;
+    order.reserve(by_time.size());
+    for (const auto& entry : by_time) order.push_back(entry.second);
     std::optional<std::int64_t> best[2][internal_level_count + 1];
     DayPoint now;
     std::vector<DayPoint> points;
