@@ -19,12 +19,8 @@ bool local_fields(std::int64_t seconds, std::tm& fields) {
 #endif
 }
 
-// The local time t as seconds since 1970 UTC: mktime finds the offset in
-// force then.
-std::optional<std::int64_t> from_local(date::local_seconds t) {
-    const auto day = date::floor<date::days>(t);
-    const date::year_month_day ymd{day};
-    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
+// A day and a time of it as the C library's fields.
+std::tm calendar_fields(const date::year_month_day& ymd, const date::hh_mm_ss<std::chrono::seconds>& time) {
     std::tm fields{};
     fields.tm_year = static_cast<int>(ymd.year()) - 1900;
     fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
@@ -32,6 +28,16 @@ std::optional<std::int64_t> from_local(date::local_seconds t) {
     fields.tm_hour = static_cast<int>(time.hours().count());
     fields.tm_min = static_cast<int>(time.minutes().count());
     fields.tm_sec = static_cast<int>(time.seconds().count());
+    return fields;
+}
+
+// The local time t as seconds since 1970 UTC: mktime finds the offset in
+// force then.
+std::optional<std::int64_t> from_local(date::local_seconds t) {
+    const auto day = date::floor<date::days>(t);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
+    std::tm fields = calendar_fields(ymd, time);
     fields.tm_isdst = -1;  // the zone's rules say whether daylight saving is in force
     const std::time_t utc = std::mktime(&fields);
     if (utc == static_cast<std::time_t>(-1)) return std::nullopt;
@@ -83,13 +89,7 @@ public:
         const auto day = date::floor<date::days>(local);
         const date::year_month_day ymd{day};
         const date::hh_mm_ss<std::chrono::seconds> time{local - day};
-        fields = std::tm{};
-        fields.tm_year = static_cast<int>(ymd.year()) - 1900;
-        fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
-        fields.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
-        fields.tm_hour = static_cast<int>(time.hours().count());
-        fields.tm_min = static_cast<int>(time.minutes().count());
-        fields.tm_sec = static_cast<int>(time.seconds().count());
+        fields = calendar_fields(ymd, time);
         fields.tm_wday = static_cast<int>(date::weekday{day}.c_encoding());
         fields.tm_yday = static_cast<int>((day - date::sys_days{ymd.year() / 1 / 1}).count());
         fields.tm_isdst = isdst_;
