@@ -302,7 +302,7 @@ int columns_of(char32_t c) {
 }
 
 // The width of valid UTF-8 text as a terminal shows it, not its bytes.
-std::size_t shown_width(const std::string& utf8) {
+std::size_t shown_width(std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return utf8.size();
     std::size_t width = 0;
@@ -323,63 +323,91 @@ std::size_t shown_width(const std::string& utf8) {
 // The date is the file's, in local time, to the minute.
 class TablePrinter final : public RowPrinter {
 public:
-    TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
+    TablePrinter(Output& out, bool level_first)
+        : out_(out), level_first_(level_first), table_({false, false, false, false, false}) {}
 
     void print(const ListRow& row, const char*) override {
-        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time", "date"));
-        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
-                              row.facts_known ? local_date_text(row.modified) : "-"));
+        if (table_.empty()) add_row("rec file", "lev file", "s/m", "time", "date");
+        add_row(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
+                row.facts_known ? local_date_text(row.modified) : "-");
     }
 
     void end() override {
-        if (rows_.empty()) return;
-        out_.put(aligned_columns(rows_, {false, false, false, false, false}).c_str());
-        rows_.clear();
+        if (!table_.empty()) table_.write(out_);
     }
 
 private:
-    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m, std::string time,
-                                   std::string date) const {
-        if (level_first_)
-            return {std::move(lev), std::move(s_m), std::move(time), std::move(date), std::move(rec)};
-        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
+    void add_row(std::string_view rec, std::string_view lev, std::string_view s_m, std::string_view time,
+                 std::string_view date) {
+        const std::string_view cells[] = {rec, lev, s_m, time, date};
+        const std::string_view level_first[] = {lev, s_m, time, date, rec};
+        for (const std::string_view cell : level_first_ ? level_first : cells) table_.add_cell(cell);
     }
 
     Output& out_;
     bool level_first_;
-    std::vector<std::vector<std::string>> rows_;  // the header first
+    AlignedTable table_;  // the header first
 };
+return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
+}
+
+Output& out_;
+bool level_first_;
+std::vector<std::vector<std::string>> rows_;  // the header first
+}
+;
 
 }  // namespace
 
+void AlignedTable::add_cell(std::string_view utf8) {
+    const std::size_t column = ends_.size() % right_.size();
+    texts_ += utf8;
+    ends_.push_back(texts_.size());
+    cell_widths_.push_back(shown_width(utf8));
+    if (widths_.size() <= column) widths_.resize(column + 1);
+    widths_[column] = std::max(widths_[column], cell_widths_.back());
+}
+
+void AlignedTable::line(std::size_t r, std::string& text) const {
+    const std::size_t columns = right_.size();
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t cell = r * columns + c;
+        const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
+        const std::size_t pad = widths_[c] - cell_widths_[cell];
+        if (right_[c]) text.append(pad, ' ');
+        text.append(texts_, start, ends_[cell] - start);
+        if (c + 1 == columns) break;
+        if (!right_[c]) text.append(pad, ' ');
+        text += "  ";
+    }
+    text += '\n';
+}
+
+void AlignedTable::write(Output& out) const {
+    std::string block;
+    const std::size_t rows = ends_.size() / right_.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        line(r, block);
+        if (block.size() >= 65536 || r + 1 == rows) {
+            out.put(block.c_str());
+            block.clear();
+        }
+    }
+}
+
+std::string AlignedTable::lines() const {
+    std::string text;
+    const std::size_t rows = ends_.size() / right_.size();
+    for (std::size_t r = 0; r < rows; ++r) line(r, text);
+    return text;
+}
+
 std::string aligned_columns(const std::vector<std::vector<std::string>>& rows,
                             const std::vector<bool>& right_aligned) {
-    const std::size_t columns = right_aligned.size();
-    std::vector<std::size_t> widths(columns);
-    std::vector<std::size_t> cell_widths;  // each cell's, measured once
-    cell_widths.reserve(rows.size() * columns);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            cell_widths.push_back(shown_width(row[c]));
-            widths[c] = std::max(widths[c], cell_widths.back());
-        }
-    }
-    std::size_t line_width = 0;
-    for (const std::size_t w : widths) line_width += w + 2;
-    std::string lines;
-    lines.reserve(rows.size() * (line_width + 8));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < columns; ++c) {
-            const std::size_t pad = widths[c] - cell_widths[r * columns + c];
-            if (right_aligned[c]) lines.append(pad, ' ');
-            lines += rows[r][c];
-            if (c + 1 == columns) break;
-            if (!right_aligned[c]) lines.append(pad, ' ');
-            lines += "  ";
-        }
-        lines += '\n';
-    }
-    return lines;
+    AlignedTable table(right_aligned);
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < right_aligned.size(); ++c) table.add_cell(row[c]);
+    return table.lines();
 }
 
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out, bool level_first) {
