@@ -348,14 +348,6 @@ private:
     bool level_first_;
     AlignedTable table_;  // the header first
 };
-return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
-}
-
-Output& out_;
-bool level_first_;
-std::vector<std::vector<std::string>> rows_;  // the header first
-}
-;
 
 }  // namespace
 
