@@ -33,7 +33,7 @@ struct CommandLine {
     std::string since_given, until_given;
     bool txt = false;
     std::optional<std::string> report;  // --report: the page's file
-    std::optional<Format> format;  // not given: table on a terminal, text otherwise
+    std::optional<Format> format;       // not given: table on a terminal, text otherwise
     std::optional<SortBy> sort;
     bool reverse = false;
     bool best = false;
