@@ -28,8 +28,7 @@ void ListedRows::add_row(int, const ListRow& row) {
     if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     if (line_.history) {
-        held_.push_back(row);
-        held_passes_.push_back(pass);
+        whole_.add(row, pass);
     } else if (line_.best) {
         best_.add(row, pass);
     } else {
@@ -43,8 +42,7 @@ void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     ++rows_taken_;
     if (report_) report_->write_row(row);
     if (line_.report) {
-        held_.push_back(row);
-        held_passes_.push_back(pass);
+        whole_.add(row, pass);
     } else if (line_.summary) {
         summed_.add(row, pass);
     } else if (line_.sort) {
@@ -55,6 +53,16 @@ void ListedRows::take(const ListRow& row, std::uint32_t pass) {
 }
 
 void ListedRows::finish() {
+    if (line_.history || line_.report) {
+        // Grown compactly, then copied out once into room of the right size.
+        held_.resize(whole_.size());
+        held_passes_.resize(whole_.size());
+        for (std::size_t i = 0; i < whole_.size(); ++i) {
+            whole_.get(i, held_[i]);
+            held_passes_[i] = whole_.pass(i);
+        }
+        whole_ = HeldRows{};
+    }
     if (line_.history) {
         history_ = personal_best_history(held_, line_.list.three_digits, {line_.since, line_.until});
         for (const LevelHistory& level : history_) {

@@ -83,8 +83,10 @@ private:
     // taken, and each taken row with its pass for --sort to reorder.
     LevelTally best_, summed_;
     HeldRows taken_;
-    // The rows --history and --report go over whole, with their passes;
-    // --history's findings; the page's runs before its window.
+    // The rows --history and --report go over whole, with their passes, as
+    // they come and after the last pass; --history's findings; the page's
+    // runs before its window.
+    HeldRows whole_;
     std::vector<ListRow> held_;
     std::vector<std::uint32_t> held_passes_;
     std::vector<LevelHistory> history_;
