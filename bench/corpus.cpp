@@ -1,5 +1,6 @@
 #include "corpus.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,13 +34,36 @@ RecordPlan random_record(Random& r, const std::string& level_name) {
     return play(level_name, frames, events, frames / 30.0 * 0.4368, finished);
 }
 
-std::string stamp_text(const CorpusOptions& o) {
+// v1: the same bytes, the times of the writing.
+std::string stamp_text(const CorpusOptions& o, int version) {
     std::ostringstream s;
-    s << "rec corpus v1 files " << o.file_count << " seed " << o.seed << '\n';
+    s << "rec corpus v" << version << " files " << o.file_count << " seed " << o.seed;
+    if (o.external_levels != CorpusOptions{}.external_levels) s << " levels " << o.external_levels;
+    s << '\n';
     return s.str();
 }
 
 const char* const stamp_name = "corpus.stamp";
+
+// From a sequence of their own, so that the bytes stay those of v1.
+bool set_times(const std::string& dir, const CorpusOptions& options) {
+    namespace fs = std::filesystem;
+    Random r{options.seed ^ 0x7469'6d65'7321'0000u};
+    std::error_code ec;
+    for (int i = 0; i < options.file_count; ++i) {
+        const auto offset = static_cast<std::int64_t>(r.next() % std::uint64_t(corpus_year_seconds));
+        const std::chrono::sys_seconds when{std::chrono::seconds{corpus_year_start + offset}};
+        fs::last_write_time(fs::path(dir) / corpus_file_name(i), std::chrono::file_clock::from_sys(when), ec);
+        if (ec) return false;
+    }
+    return true;
+}
+
+bool write_stamp(const std::string& dir, const CorpusOptions& options) {
+    std::ofstream out(std::filesystem::path(dir) / stamp_name);
+    out << stamp_text(options, 2);
+    return static_cast<bool>(out.flush());
+}
 
 }  // namespace
 
@@ -52,13 +76,19 @@ std::string corpus_file_name(int i) {
 bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
     namespace fs = std::filesystem;
     const fs::path stamp = fs::path(dir) / stamp_name;
+    std::string have;
     {
         std::ifstream in(stamp);
-        std::stringstream have;
-        have << in.rdbuf();
-        if (in && have.str() == stamp_text(options)) return true;
+        std::stringstream text;
+        text << in.rdbuf();
+        if (in) have = text.str();
     }
+    if (have == stamp_text(options, 2)) return true;
     std::error_code ec;
+    if (have == stamp_text(options, 1)) {
+        fs::remove(stamp, ec);
+        return set_times(dir, options) && write_stamp(dir, options);
+    }
     fs::create_directories(dir, ec);
     fs::remove(stamp, ec);  // a half-written folder is never taken as complete
     // Files of an earlier, larger corpus would change what the pattern matches.
@@ -72,7 +102,7 @@ bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
         if (r.chance(50))
             std::snprintf(level, sizeof level, "QWQUU0%02d.LEV", r.between(1, internal_level_count));
         else
-            std::snprintf(level, sizeof level, "LEV%05d.LEV", r.between(0, 99999));
+            std::snprintf(level, sizeof level, "LEV%05d.LEV", r.between(0, options.external_levels - 1));
         RecordPlan first = random_record(r, level);
         Bytes bytes;
         if (r.chance(15)) {
@@ -86,7 +116,5 @@ bool ensure_corpus(const std::string& dir, const CorpusOptions& options) {
         write_file(path, bytes);
         if (fs::file_size(path, ec) != bytes.size() || ec) return false;
     }
-    std::ofstream out(stamp);
-    out << stamp_text(options);
-    return static_cast<bool>(out.flush());
+    return set_times(dir, options) && write_stamp(dir, options);
 }

@@ -217,6 +217,7 @@ void apply(const Option& o, const std::string& value, std::int64_t now, CommandL
         case OptionId::Reverse: line.reverse = true; break;
         case OptionId::Best: line.best = true; break;
         case OptionId::Summary: line.summary = true; break;
+        case OptionId::History: line.history = true; break;
         case OptionId::Verbose: line.verbose = true; break;
     }
 }

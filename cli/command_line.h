@@ -38,6 +38,7 @@ struct CommandLine {
     bool reverse = false;
     bool best = false;
     bool summary = false;
+    bool history = false;
     bool verbose = false;
 };
 

@@ -1,8 +1,16 @@
 #include "cli/history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/json_time.h"
+#include "cli/local_time.h"
+#include "cli/summary.h"
+#include "filesys/file_names.h"
 
 std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
                                                 const TimeWindow& shown) {
@@ -18,7 +26,10 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         return g;
     };
 
+    // The time beside the index, not read from rows all over the heap at
+    // every comparison; the index settles equal times, as a stable sort would.
     struct Run {
+        std::int64_t modified;
         std::size_t row;
         std::int64_t value;
     };
@@ -26,10 +37,11 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].facts_known) continue;
         if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
-            runs.push_back({i, *value});
+            runs.push_back({rows[i].modified, i, *value});
     }
-    std::stable_sort(runs.begin(), runs.end(),
-                     [&](const Run& a, const Run& b) { return rows[a.row].modified < rows[b.row].modified; });
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.row < b.row;
+    });
 
     std::vector<LevelHistory> history(groups.size());
     std::vector<std::optional<std::int64_t>> best(groups.size());
@@ -46,4 +58,109 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         kept.push_back(std::move(history[g]));
     }
     return kept;
+}
+
+namespace {
+
+// One run of the history with the texts every format shows.
+struct Shown {
+    const ListRow* row;
+    std::string path;                                 // as UTF-8
+    std::string modified;                             // in UTC
+    std::optional<std::int64_t> previous_best, gain;  // none for the level's first run
+    std::string previous_best_text, gain_text;        // empty for the first
+};
+
+// Calls print for each run of history in order.
+void for_each_run(const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                  const std::function<std::string(std::size_t)>& path_of, bool three_digits,
+                  const std::function<void(const Shown&)>& print) {
+    for (const LevelHistory& level : history) {
+        for (const Improvement& i : level.improvements) {
+            Shown run{&rows[i.row], name_to_utf8(path_of(i.row).c_str()), "", i.previous_best, {}, "", ""};
+            char modified[utc_text_room];
+            format_utc(run.row->modified, modified);
+            run.modified = modified;
+            if (i.previous_best) {
+                run.gain = *i.previous_best - time_text_value(run.row->time, three_digits).value_or(0);
+                run.previous_best_text = total_time_text(*i.previous_best, three_digits);
+                run.gain_text = total_time_text(*run.gain, three_digits);
+            }
+            print(run);
+        }
+    }
+}
+
+void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    std::vector<std::vector<std::string>> table = {{"lev file", "s/m", "date", "time", "gain", "rec file"}};
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        const ListRow& row = *run.row;
+        table.push_back({name_to_utf8(row.lev_file), row.s_m, local_date_text(row.modified), row.time,
+                         run.gain ? run.gain_text : "-", name_to_utf8(row.rec_file)});
+    });
+    if (table.size() > 1) out.put(aligned_columns(table, {false, false, false, false, false, false}).c_str());
+}
+
+void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
+                     const std::vector<LevelHistory>& history,
+                     const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    out.put(delimited_line(format, {"lev file", "players", "rec file", "path", "modified", "time",
+                                    "previous best", "gain"})
+                .c_str());
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        const ListRow& row = *run.row;
+        out.put(
+            delimited_line(format, {name_to_utf8(row.lev_file), std::strcmp(row.s_m, "m") == 0 ? "2" : "1",
+                                    name_to_utf8(row.rec_file), run.path, run.modified, row.time,
+                                    run.previous_best_text, run.gain_text})
+                .c_str());
+    });
+}
+
+// One object a line, as the rows' JSON.
+void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+                const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    using nlohmann::ordered_json;
+    const std::string units = three_digits ? "_ms" : "_cs";
+    const auto typed = [](const std::optional<std::int64_t>& value) {
+        return value ? ordered_json(*value) : ordered_json(nullptr);
+    };
+    bool any = false;
+    for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
+        const ListRow& row = *run.row;
+        const std::optional<int> level = internal_level_number(row.lev_file);
+        ordered_json object = {{"lev_file", name_to_utf8(row.lev_file)},
+                               {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1},
+                               {"rec_file", name_to_utf8(row.rec_file)},
+                               {"path", run.path},
+                               {"modified", run.modified},
+                               {"time", row.time}};
+        object["previous_best"] = run.previous_best ? ordered_json(run.previous_best_text) : nullptr;
+        object["gain"] = run.gain ? ordered_json(run.gain_text) : nullptr;
+        object["s_m"] = row.s_m;
+        object["internal_level"] = level ? ordered_json(*level) : nullptr;
+        add_time_fields(object, "", &row);
+        object["previous_best" + units] = typed(run.previous_best);
+        object["gain" + units] = typed(run.gain);
+        out.put(any ? ",\n  " : "[\n  ");
+        out.put(object.dump().c_str());
+        any = true;
+    });
+    out.put(any ? "\n]\n" : "[]\n");
+}
+
+}  // namespace
+
+void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
+                   const std::vector<LevelHistory>& history,
+                   const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+    switch (format) {
+        case Format::Csv:
+        case Format::Tsv: return print_delimited(out, format, rows, history, path_of, three_digits);
+        case Format::Json: return print_json(out, rows, history, path_of, three_digits);
+        case Format::Text:
+        case Format::Table: break;
+    }
+    print_text(out, rows, history, path_of, three_digits);
 }

@@ -50,3 +50,11 @@ struct LevelHistory {
 // (thousandths with three_digits), as time_text_value gives them.
 std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
                                                 const TimeWindow& shown = {});
+
+// Prints history over rows in format, a line a run that lowered its level's
+// best: text and table alike, for people (level, date, time, gain; nothing
+// at all without a run); csv, tsv and json with each run's path (path_of,
+// by its index in rows), its file's time in UTC and the previous best.
+void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
+                   const std::vector<LevelHistory>& history,
+                   const std::function<std::string(std::size_t)>& path_of, bool three_digits);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "cli/history.h"
 #include "cli/options.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -17,17 +17,20 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    if (!TimeWindow{line_.since, line_.until}.holds(row)) {
+    // --history measures the window's improvements against every earlier run.
+    const bool in_window = TimeWindow{line_.since, line_.until}.holds(row);
+    if (!in_window && !line_.history) {
         // The page's history counts the runs before the window towards each best before it.
         if (line_.report && line_.since && row.facts_known && row.modified < *line_.since)
             earlier_.push_back(row);
         return;
     }
-    ++runs_kept_;
+    if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
-    if (line_.best) {
-        passed_.push_back(row);
-        passed_passes_.push_back(pass);
+    if (line_.history) {
+        whole_.add(row, pass);
+    } else if (line_.best) {
+        best_.add(row, pass);
     } else {
         take(row, pass);
     }
@@ -38,41 +41,52 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     if (report_) report_->add_row(rows_taken_, row);
     ++rows_taken_;
-    if (line_.sort || line_.summary || line_.report) {
-        taken_.push_back(row);
-        taken_passes_.push_back(pass);
+    if (line_.report) {
+        whole_.add(row, pass);
+    } else if (line_.summary) {
+        summed_.add(row, pass);
+    } else if (line_.sort) {
+        taken_.add(row, pass);
     } else {
         printer_.print(row, folder(pass));
     }
 }
 
-namespace {
-
-// Newest last (first with reverse); equal times keep their order either way.
-std::vector<std::size_t> by_date(const std::vector<ListRow>& rows, bool reverse) {
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        return reverse ? rows[i].modified > rows[j].modified : rows[i].modified < rows[j].modified;
-    });
-    return order;
-}
-
-}  // namespace
-
 void ListedRows::finish() {
+    if (line_.history || line_.report) {
+        // Grown compactly, then copied out once into room of the right size.
+        held_.resize(whole_.size());
+        held_passes_.resize(whole_.size());
+        for (std::size_t i = 0; i < whole_.size(); ++i) {
+            whole_.get(i, held_[i]);
+            held_passes_[i] = whole_.pass(i);
+        }
+        whole_ = HeldRows{};
+    }
+    if (line_.history) {
+        history_ = personal_best_history(held_, line_.list.three_digits, {line_.since, line_.until});
+        for (const LevelHistory& level : history_) {
+            for (const Improvement& i : level.improvements) {
+                if (report_) report_->add_row(rows_taken_, held_[i.row]);
+                ++rows_taken_;
+            }
+        }
+        return;
+    }
     if (line_.best) {
-        for (const std::size_t i : best_per_level(passed_, line_.list.three_digits))
-            take(passed_[i], passed_passes_[i]);
-        passed_.clear();
+        for (const LevelGroup& group : best_.groups())
+            if (group.best) take(best_.rows()[*group.best], best_.pass(*group.best));
     }
     if (line_.sort && !line_.summary && !line_.report) {
         const std::vector<std::size_t> order = *line_.sort == SortBy::Date
-                                                   ? by_date(taken_, line_.reverse)
-                                                   : sorted_rows(taken_, static_cast<SortColumn>(*line_.sort),
-                                                                 line_.reverse, line_.list.three_digits);
-        for (const std::size_t i : order) printer_.print(taken_[i], folder(taken_passes_[i]));
-        taken_.clear();
+                                                   ? taken_.by_date(line_.reverse)
+                                                   : taken_.by_column(static_cast<SortColumn>(*line_.sort),
+                                                                      line_.reverse, line_.list.three_digits);
+        ListRow row;
+        for (const std::size_t i : order) {
+            taken_.get(i, row);
+            printer_.print(row, folder(taken_.pass(i)));
+        }
     }
 }
 

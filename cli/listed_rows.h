@@ -1,6 +1,6 @@
 // cli/listed_rows: the rows of all passes on their way to the printer and,
 // with --txt, to stat.txt: as they come, or once the last pass has ended when
-// --best chooses among them or --sort reorders them.
+// --best or --history chooses among them or --sort reorders them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/held_rows.h"
+#include "cli/history.h"
+#include "cli/level_tally.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
@@ -17,7 +20,12 @@ class ListedRows final : public RowSink {
 public:
     // report: stat.txt, or null without --txt.
     ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
-        : printer_(printer), report_(report), line_(line), messages_(messages) {}
+        : printer_(printer),
+          report_(report),
+          line_(line),
+          messages_(messages),
+          best_(line.list.three_digits),
+          summed_(line.list.three_digits) {}
 
     // Before each pass: its pattern, whose folder part the rows' paths begin with.
     void begin_pass(const char* pattern);
@@ -30,22 +38,31 @@ public:
     // A folder that was not listed, and why.
     void folder_failed(const char* folder, const std::string& why);
 
-    // After the last pass: --best's rows, and the rows in --sort's order.
+    // After the last pass: --best's rows, the rows in --sort's order, and
+    // --history's.
     void finish();
 
-    // With --summary and --report, after finish: the rows to sum up, and a row's path as read.
-    const std::vector<ListRow>& held() const { return taken_; }
+    // With --summary, after finish: the taken rows' groups, and a row's path as read.
+    const LevelTally& summed() const { return summed_; }
+    std::string summed_path(std::size_t index) const {
+        return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
+    }
+    // After finish, with --history: every row of the players asked for, in
+    // the window or not; with --report: the rows taken. And a row's path as read.
+    const std::vector<ListRow>& held() const { return held_; }
+    std::string path(std::size_t held_index) const {
+        return folders_[held_passes_[held_index]] + held_[held_index].rec_file;
+    }
     // With --report and --since: the runs the window leaves out for being older, which the history counts.
     const std::vector<ListRow>& earlier() const { return earlier_; }
-    std::string path(std::size_t held_index) const {
-        return folders_[taken_passes_[held_index]] + taken_[held_index].rec_file;
-    }
+    // With --history, after finish: over held().
+    const std::vector<LevelHistory>& history() const { return history_; }
 
     // Folders that could not be listed, and entries left out.
     int failed_folders() const { return failed_folders_; }
     int left_out_entries() const { return left_out_entries_; }
     // The runs read whole, those the level filter, --players, --since and --until kept, and the
-    // rows taken to print or sum up (after --best).
+    // rows taken to print or sum up (after --best; with --history the runs shown).
     int runs_read() const { return runs_read_; }
     int runs_kept() const { return runs_kept_; }
     int rows_taken() const { return rows_taken_; }
@@ -62,8 +79,16 @@ private:
     int left_out_entries_ = 0;
     int runs_read_ = 0, runs_kept_ = 0, rows_taken_ = 0;
     std::vector<std::string> folders_;  // each pass's, as read
-    // Each row with its pass: every row, for --best to choose from, and the
-    // rows for stat.txt, for --sort to reorder.
-    std::vector<ListRow> passed_, taken_, earlier_;
-    std::vector<std::uint32_t> passed_passes_, taken_passes_;
+    // --best's choice among the rows passed, --summary's groups of the rows
+    // taken, and each taken row with its pass for --sort to reorder.
+    LevelTally best_, summed_;
+    HeldRows taken_;
+    // The rows --history and --report go over whole, with their passes, as
+    // they come and after the last pass; --history's findings; the page's
+    // runs before its window.
+    HeldRows whole_;
+    std::vector<ListRow> held_;
+    std::vector<std::uint32_t> held_passes_;
+    std::vector<LevelHistory> history_;
+    std::vector<ListRow> earlier_;
 };

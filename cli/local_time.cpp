@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include <date/date.h>
@@ -17,12 +19,8 @@ bool local_fields(std::int64_t seconds, std::tm& fields) {
 #endif
 }
 
-// The local time t as seconds since 1970 UTC: mktime finds the offset in
-// force then.
-std::optional<std::int64_t> from_local(date::local_seconds t) {
-    const auto day = date::floor<date::days>(t);
-    const date::year_month_day ymd{day};
-    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
+// A day and a time of it as the C library's fields.
+std::tm calendar_fields(const date::year_month_day& ymd, const date::hh_mm_ss<std::chrono::seconds>& time) {
     std::tm fields{};
     fields.tm_year = static_cast<int>(ymd.year()) - 1900;
     fields.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
@@ -30,6 +28,16 @@ std::optional<std::int64_t> from_local(date::local_seconds t) {
     fields.tm_hour = static_cast<int>(time.hours().count());
     fields.tm_min = static_cast<int>(time.minutes().count());
     fields.tm_sec = static_cast<int>(time.seconds().count());
+    return fields;
+}
+
+// The local time t as seconds since 1970 UTC: mktime finds the offset in
+// force then.
+std::optional<std::int64_t> from_local(date::local_seconds t) {
+    const auto day = date::floor<date::days>(t);
+    const date::year_month_day ymd{day};
+    const date::hh_mm_ss<std::chrono::seconds> time{t - day};
+    std::tm fields = calendar_fields(ymd, time);
     fields.tm_isdst = -1;  // the zone's rules say whether daylight saving is in force
     const std::time_t utc = std::mktime(&fields);
     if (utc == static_cast<std::time_t>(-1)) return std::nullopt;
@@ -64,10 +72,65 @@ std::optional<std::int64_t> age_seconds(const std::string& text) {
     }
 }
 
+// local_fields for many times: the C library's call takes a lock and searches
+// the zone's rules each time, and a table or a page asks for every row. Within
+// one hour (UTC) whose first and last seconds have the same offset from UTC,
+// a time's local fields are its UTC fields moved by that offset.
+class LocalClock {
+public:
+    bool fields(std::int64_t seconds, std::tm& fields) {
+        // Far from any file's time: the arithmetic below stays within its types.
+        constexpr std::int64_t far = std::int64_t{1} << 39;
+        if (seconds < -far || seconds > far) return local_fields(seconds, fields);
+        const std::int64_t hour = seconds >= 0 ? seconds / 3600 : -((-seconds + 3599) / 3600);
+        if (hour != hour_) learn(hour);
+        if (!known_) return local_fields(seconds, fields);
+        const date::sys_seconds local{std::chrono::seconds{seconds + offset_}};
+        const auto day = date::floor<date::days>(local);
+        const date::year_month_day ymd{day};
+        const date::hh_mm_ss<std::chrono::seconds> time{local - day};
+        fields = calendar_fields(ymd, time);
+        fields.tm_wday = static_cast<int>(date::weekday{day}.c_encoding());
+        fields.tm_yday = static_cast<int>((day - date::sys_days{ymd.year() / 1 / 1}).count());
+        fields.tm_isdst = isdst_;
+        return true;
+    }
+
+private:
+    // The offset in force at t, from its local fields.
+    static std::optional<std::int64_t> offset_at(std::int64_t t, int& isdst) {
+        std::tm f{};
+        if (!local_fields(t, f)) return std::nullopt;
+        isdst = f.tm_isdst;
+        const date::sys_days day{date::year{f.tm_year + 1900} / (f.tm_mon + 1) / f.tm_mday};
+        const date::sys_seconds local = day + std::chrono::hours{f.tm_hour} + std::chrono::minutes{f.tm_min} +
+                                        std::chrono::seconds{f.tm_sec};
+        return local.time_since_epoch().count() - t;
+    }
+
+    void learn(std::int64_t hour) {
+        hour_ = hour;
+        int first_dst = 0, last_dst = 0;
+        const std::optional<std::int64_t> first = offset_at(hour * 3600, first_dst);
+        const std::optional<std::int64_t> last = offset_at(hour * 3600 + 3599, last_dst);
+        known_ = first && last && *first == *last && first_dst == last_dst;
+        if (known_) {
+            offset_ = *first;
+            isdst_ = first_dst;
+        }
+    }
+
+    std::int64_t hour_ = std::numeric_limits<std::int64_t>::min();
+    bool known_ = false;
+    std::int64_t offset_ = 0;
+    int isdst_ = 0;
+};
+
 std::string local_text(std::int64_t seconds, const char* format) {
+    thread_local LocalClock clock;
     std::tm fields{};
     char text[64];
-    if (!local_fields(seconds, fields) || std::strftime(text, sizeof text, format, &fields) == 0) return "-";
+    if (!clock.fields(seconds, fields) || std::strftime(text, sizeof text, format, &fields) == 0) return "-";
     return text;
 }
 

@@ -46,6 +46,7 @@ enum class OptionId : int {
     Reverse,
     Best,
     Summary,
+    History,
     Verbose,
     Version
 };
@@ -128,6 +129,12 @@ inline constexpr Choice sort_choices[] = {
 inline constexpr Exclusion summary_excludes[] = {
     {OptionId::Best, "the summary shows each level's best already"},
     {OptionId::Sort, "the summary has its own order"},
+};
+
+inline constexpr Exclusion history_excludes[] = {
+    {OptionId::Sort, "the history has its own order"},
+    {OptionId::Best, "the history ends at each level's best"},
+    {OptionId::Summary, "give one of them"},
 };
 
 inline constexpr Exclusion report_excludes[] = {
@@ -249,6 +256,13 @@ inline constexpr Option options[] = {
      .help = "instead of the rows: per level and s/m the runs, the finished runs and the best time with its "
              "rec file; then over the internal levels, single- and two-player runs apart, how many "
              "are finished, the sum of their best times and the levels missing"},
+    {.id = OptionId::History,
+     .name = "--history",
+     .excludes = history_excludes,
+     .help = "instead of the rows: per level and s/m the finished runs that lowered the best time, oldest "
+             "first by the file's modification time, each with its date, time and gain over the best "
+             "before it; --since and --until show the improvements made in their window, against every "
+             "earlier run; with --txt stat.txt holds these runs"},
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <date/date.h>
@@ -164,23 +166,107 @@ private:
     Output& out_;
 };
 
+// One JSON object a line, written as nlohmann's dump() writes the same
+// object (no indent, no escapes beyond the required ones), without a
+// document of its own for each of many rows.
+class JsonLine {
+public:
+    explicit JsonLine(std::string& out) : out_(out) {}
+
+    void text(const char* key, std::string_view utf8) {
+        name(key);
+        quoted(utf8);
+    }
+    void number(const char* key, std::int64_t value) {
+        name(key);
+        char digits[24];
+        out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    }
+    // Through nlohmann, whose shortest form of a double is not the standard library's.
+    void number(const char* key, double value) {
+        name(key);
+        out_ += nlohmann::json(value).dump();
+    }
+    void boolean(const char* key, bool value) {
+        name(key);
+        out_ += value ? "true" : "false";
+    }
+    void null(const char* key) {
+        name(key);
+        out_ += "null";
+    }
+    void end() { out_ += first_ ? "{}" : "}"; }
+
+private:
+    void name(const char* key) {
+        out_ += first_ ? '{' : ',';
+        first_ = false;
+        quoted(key);
+        out_ += ':';
+    }
+    void quoted(std::string_view utf8) {
+        out_ += '"';
+        for (const char c : utf8) {
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\f': out_ += "\\f"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\r': out_ += "\\r"; break;
+                case '\t': out_ += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        char escape[8];
+                        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                        out_ += escape;
+                    } else {
+                        out_ += c;
+                    }
+            }
+        }
+        out_ += '"';
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
+
 // The four texts as shown, then the same facts typed, then the file's.
-nlohmann::ordered_json json_row(const ListRow& row, const char* folder) {
-    nlohmann::ordered_json object = {{"rec_file", name_to_utf8(row.rec_file)},
-                                     {"lev_file", name_to_utf8(row.lev_file)},
-                                     {"s_m", row.s_m},
-                                     {"time", row.time},
-                                     {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1}};
-    const std::optional<int> level = internal_level_number(row.lev_file);
-    object["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
-    object["finished"] = row.finished;
-    add_time_fields(object, "", &row);
-    object["path"] = name_to_utf8((std::string(folder) + row.rec_file).c_str());
-    char modified[utc_text_room];
-    format_utc(row.modified, modified);
-    object["modified"] = row.facts_known ? nlohmann::ordered_json(modified) : nullptr;
-    object["size"] = row.facts_known ? nlohmann::ordered_json(row.size) : nullptr;
-    return object;
+void json_row(std::string& out, const ListRow& row, const char* folder) {
+    JsonLine object(out);
+    object.text("rec_file", name_to_utf8(row.rec_file));
+    object.text("lev_file", name_to_utf8(row.lev_file));
+    object.text("s_m", row.s_m);
+    object.text("time", row.time);
+    object.number("players", std::int64_t{std::strcmp(row.s_m, "m") == 0 ? 2 : 1});
+    if (const std::optional<int> level = internal_level_number(row.lev_file))
+        object.number("internal_level", std::int64_t{*level});
+    else
+        object.null("internal_level");
+    object.boolean("finished", row.finished);
+    if (row.finished && std::isfinite(row.finish_time))
+        object.number("time_units", row.finish_time);
+    else
+        object.null("time_units");
+    if (row.finished) {
+        object.number("time_ms", std::int64_t{time_product(row.finish_time, true)});
+        object.number("time_cs", std::int64_t{time_product(row.finish_time, false)});
+    } else {
+        object.null("time_ms");
+        object.null("time_cs");
+    }
+    object.text("path", name_to_utf8((std::string(folder) + row.rec_file).c_str()));
+    if (row.facts_known) {
+        char modified[utc_text_room];
+        format_utc(row.modified, modified);
+        object.text("modified", modified);
+        object.number("size", row.size);
+    } else {
+        object.null("modified");
+        object.null("size");
+    }
+    object.end();
 }
 
 // One object a line, so that the array can be printed row by row.
@@ -189,8 +275,9 @@ public:
     explicit JsonPrinter(Output& out) : out_(out) {}
 
     void print(const ListRow& row, const char* folder) override {
-        out_.put(any_ ? ",\n  " : "[\n  ");
-        out_.put(json_row(row, folder).dump().c_str());
+        line_.assign(any_ ? ",\n  " : "[\n  ");
+        json_row(line_, row, folder);
+        out_.put(line_.c_str());
         any_ = true;
     }
 
@@ -198,6 +285,7 @@ public:
 
 private:
     Output& out_;
+    std::string line_;  // reused: its room stays from row to row
     bool any_ = false;
 };
 
@@ -214,7 +302,9 @@ int columns_of(char32_t c) {
 }
 
 // The width of valid UTF-8 text as a terminal shows it, not its bytes.
-std::size_t shown_width(const std::string& utf8) {
+std::size_t shown_width(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return utf8.size();
     std::size_t width = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -233,54 +323,83 @@ std::size_t shown_width(const std::string& utf8) {
 // The date is the file's, in local time, to the minute.
 class TablePrinter final : public RowPrinter {
 public:
-    TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
+    TablePrinter(Output& out, bool level_first)
+        : out_(out), level_first_(level_first), table_({false, false, false, false, false}) {}
 
     void print(const ListRow& row, const char*) override {
-        if (rows_.empty()) rows_.push_back(cells("rec file", "lev file", "s/m", "time", "date"));
-        rows_.push_back(cells(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
-                              row.facts_known ? local_date_text(row.modified) : "-"));
+        if (table_.empty()) add_row("rec file", "lev file", "s/m", "time", "date");
+        add_row(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
+                row.facts_known ? local_date_text(row.modified) : "-");
     }
 
     void end() override {
-        if (rows_.empty()) return;
-        out_.put(aligned_columns(rows_, {false, false, false, false, false}).c_str());
-        rows_.clear();
+        if (!table_.empty()) table_.write(out_);
     }
 
 private:
-    std::vector<std::string> cells(std::string rec, std::string lev, std::string s_m, std::string time,
-                                   std::string date) const {
-        if (level_first_)
-            return {std::move(lev), std::move(s_m), std::move(time), std::move(date), std::move(rec)};
-        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
+    void add_row(std::string_view rec, std::string_view lev, std::string_view s_m, std::string_view time,
+                 std::string_view date) {
+        const std::string_view cells[] = {rec, lev, s_m, time, date};
+        const std::string_view level_first[] = {lev, s_m, time, date, rec};
+        for (const std::string_view cell : level_first_ ? level_first : cells) table_.add_cell(cell);
     }
 
     Output& out_;
     bool level_first_;
-    std::vector<std::vector<std::string>> rows_;  // the header first
+    AlignedTable table_;  // the header first
 };
 
 }  // namespace
 
+void AlignedTable::add_cell(std::string_view utf8) {
+    const std::size_t column = ends_.size() % right_.size();
+    texts_ += utf8;
+    ends_.push_back(texts_.size());
+    cell_widths_.push_back(shown_width(utf8));
+    if (widths_.size() <= column) widths_.resize(column + 1);
+    widths_[column] = std::max(widths_[column], cell_widths_.back());
+}
+
+void AlignedTable::line(std::size_t r, std::string& text) const {
+    const std::size_t columns = right_.size();
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t cell = r * columns + c;
+        const std::size_t start = cell == 0 ? 0 : ends_[cell - 1];
+        const std::size_t pad = widths_[c] - cell_widths_[cell];
+        if (right_[c]) text.append(pad, ' ');
+        text.append(texts_, start, ends_[cell] - start);
+        if (c + 1 == columns) break;
+        if (!right_[c]) text.append(pad, ' ');
+        text += "  ";
+    }
+    text += '\n';
+}
+
+void AlignedTable::write(Output& out) const {
+    std::string block;
+    const std::size_t rows = ends_.size() / right_.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        line(r, block);
+        if (block.size() >= 65536 || r + 1 == rows) {
+            out.put(block.c_str());
+            block.clear();
+        }
+    }
+}
+
+std::string AlignedTable::lines() const {
+    std::string text;
+    const std::size_t rows = ends_.size() / right_.size();
+    for (std::size_t r = 0; r < rows; ++r) line(r, text);
+    return text;
+}
+
 std::string aligned_columns(const std::vector<std::vector<std::string>>& rows,
                             const std::vector<bool>& right_aligned) {
-    std::vector<std::size_t> widths(right_aligned.size());
+    AlignedTable table(right_aligned);
     for (const auto& row : rows)
-        for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = std::max(widths[c], shown_width(row[c]));
-    std::string lines;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < widths.size(); ++c) {
-            const std::size_t pad = widths[c] - shown_width(row[c]);
-            if (right_aligned[c]) line.append(pad, ' ');
-            line += row[c];
-            if (c + 1 == widths.size()) break;
-            if (!right_aligned[c]) line.append(pad, ' ');
-            line += "  ";
-        }
-        lines += line + '\n';
-    }
-    return lines;
+        for (std::size_t c = 0; c < right_aligned.size(); ++c) table.add_cell(row[c]);
+    return table.lines();
 }
 
 std::unique_ptr<RowPrinter> make_printer(Format format, Output& out, bool level_first) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/listing.h"
@@ -52,9 +54,32 @@ std::string tsv_field(const char* s);
 // One line of Csv (RFC 4180, ending in CR LF) or Tsv (ending in LF) fields.
 std::string delimited_line(Format format, const std::vector<std::string>& fields);
 
-// The lines of a table for people: each column as wide as its widest cell
-// (counted in the columns a terminal gives the UTF-8 text), two spaces
-// apart, the columns in right_aligned to the right; each line ending in LF.
+// A table for people: each column as wide as its widest cell (counted in
+// the columns a terminal gives the UTF-8 text), two spaces apart, the columns
+// in right_aligned to the right; each line ending in LF. Built a cell at a
+// time, row after row, into one buffer, each cell measured once: a table of
+// a year of runs is a hundred thousand rows.
+class AlignedTable {
+public:
+    explicit AlignedTable(std::vector<bool> right_aligned) : right_(std::move(right_aligned)) {}
+    void add_cell(std::string_view utf8);
+    bool empty() const { return ends_.empty(); }
+    // The lines, to out a block at a time, or as one text.
+    void write(Output& out) const;
+    std::string lines() const;
+
+private:
+    // Appends row r's line to text.
+    void line(std::size_t r, std::string& text) const;
+
+    std::vector<bool> right_;
+    std::string texts_;                     // the cells one after the other
+    std::vector<std::size_t> ends_;         // where each cell ends in texts_
+    std::vector<std::size_t> cell_widths_;  // each cell's
+    std::vector<std::size_t> widths_;       // each column's
+};
+
+// The lines of rows as an AlignedTable gives them.
 std::string aligned_columns(const std::vector<std::vector<std::string>>& rows,
                             const std::vector<bool>& right_aligned);
 

@@ -108,12 +108,17 @@ struct DayPoint {
 };
 
 std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_digits) {
-    std::vector<std::size_t> order;
-    order.reserve(rows.size());
+    // Each time beside its index, so that the sort reads no row; the index
+    // settles equal times, as a stable sort would.
+    std::vector<std::pair<std::int64_t, std::size_t>> by_time;
+    by_time.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].facts_known && internal_level_number(rows[i].lev_file)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows](std::size_t a, std::size_t b) { return rows[a].modified < rows[b].modified; });
+        if (rows[i].facts_known && internal_level_number(rows[i].lev_file))
+            by_time.emplace_back(rows[i].modified, i);
+    std::sort(by_time.begin(), by_time.end());
+    std::vector<std::size_t> order;
+    order.reserve(by_time.size());
+    for (const auto& entry : by_time) order.push_back(entry.second);
     std::optional<std::int64_t> best[2][internal_level_count + 1];
     DayPoint now;
     std::vector<DayPoint> points;
@@ -322,11 +327,12 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     out += "</div>";
 }
 
-void put_headline(std::string& out, const std::vector<ListRow>& rows, bool three_digits) {
+void put_headline(std::string& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
+                  bool three_digits) {
     out += "<div class=cards>";
     bool any = false;
     for (int kind = 0; kind < 2; ++kind) {
-        const std::optional<InternalTotal> total = internal_total(rows, kind_s_m[kind], three_digits);
+        const std::optional<InternalTotal> total = internal_total(rows, groups, kind_s_m[kind], three_digits);
         if (!total) continue;
         any = true;
         out += "<div class=card><h3>";
@@ -619,11 +625,15 @@ std::string report_page(const PageRuns& runs) {
     else if (first)
         out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
     out += "</p>\n";
-    put_headline(out, rows, runs.three_digits);
+    const PageGroups groups = page_groups(rows, runs.three_digits);
+    std::vector<LevelGroup> internal_groups;
+    for (const auto& level : groups.internal)
+        for (const std::optional<LevelGroup>& g : level)
+            if (g) internal_groups.push_back(*g);
+    put_headline(out, rows, internal_groups, runs.three_digits);
     out += "\n";
     put_charts(out, day_points(rows, runs.three_digits), runs.three_digits);
     out += "\n";
-    const PageGroups groups = page_groups(rows, runs.three_digits);
     put_internal_levels(out, rows, groups);
     out += "\n";
     put_external_levels(out, rows, groups);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/history.h"
 #include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/report_page.h"
@@ -32,8 +33,8 @@ ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
     // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
     const Format format = line.format.value_or(Format::Text);
-    options.file_facts = format != Format::Text || line.summary || line.report || line.sort == SortBy::Date ||
-                         line.since || line.until;
+    options.file_facts = format != Format::Text || line.summary || line.history || line.report ||
+                         line.sort == SortBy::Date || line.since || line.until;
     return options;
 }
 
@@ -75,6 +76,9 @@ std::string nothing_listed(const CommandLine& line, const std::vector<std::strin
     const std::string runs =
         rows.runs_read() == 1 ? "the one run" : "all " + std::to_string(rows.runs_read()) + " runs";
     if (rows.runs_kept() == 0) return text + filters_text(line) + " left out " + runs + " in " + where;
+    if (line.history)
+        return text + option(OptionId::History).name + " found no run that lowered its level's best in " +
+               where;
     return text + std::string(option(OptionId::Best).name) + " found no finished run in " + where;
 }
 
@@ -94,7 +98,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
     const std::unique_ptr<RowPrinter> printer = make_printer(format, out, line.best);
     TextReport report;  // one for all passes, fed by ListedRows, which alone knows what --best chooses
     ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
-    const bool rows_printed = !line.summary && !line.report;
+    const bool rows_printed = !line.summary && !line.history && !line.report;
     if (rows_printed) printer->begin();
     std::vector<std::string> patterns;
     for (const std::string& given : line.patterns) {
@@ -110,10 +114,13 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         run_listing_pass(options, rows);
     }
     rows.finish();
+    const auto path_of = [&rows](std::size_t i) { return rows.path(i); };
     if (line.summary)
         print_summary(
-            out, format, rows.held(), [&rows](std::size_t i) { return rows.path(i); },
+            out, format, rows.summed(), [&rows](std::size_t i) { return rows.summed_path(i); },
             line.list.three_digits);
+    else if (line.history)
+        print_history(out, format, rows.held(), rows.history(), path_of, line.list.three_digits);
     else if (rows_printed)
         printer->end();
     // As stat.txt: a folder that could not be listed leaves the old page.

@@ -11,15 +11,18 @@
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
-std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows, const char* s_m,
+std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows,
+                                            const std::vector<LevelGroup>& groups, const char* s_m,
                                             bool three_digits) {
     std::optional<std::int64_t> best[internal_level_count + 1];
     bool any = false;
-    for (const ListRow& row : rows) {
-        const std::optional<int> level = internal_level_number(row.lev_file);
-        if (!level || std::strcmp(row.s_m, s_m) != 0) continue;
+    for (const LevelGroup& g : groups) {
+        const ListRow& first = rows[g.first];
+        const std::optional<int> level = internal_level_number(first.lev_file);
+        if (!level || std::strcmp(first.s_m, s_m) != 0) continue;
         any = true;
-        const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
+        if (!g.best) continue;
+        const std::optional<std::int64_t> value = time_text_value(rows[*g.best].time, three_digits);
         if (!value) continue;
         std::optional<std::int64_t>& b = best[*level];
         if (!b || *value < *b) b = value;
@@ -62,9 +65,9 @@ struct Totals {
     Kind kinds[2];
 };
 
-Totals totals(const std::vector<ListRow>& rows, bool three_digits) {
-    return {{{"s", "single-player", internal_total(rows, "s", three_digits)},
-             {"m", "two-player", internal_total(rows, "m", three_digits)}}};
+Totals totals(const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups, bool three_digits) {
+    return {{{"s", "single-player", internal_total(rows, groups, "s", three_digits)},
+             {"m", "two-player", internal_total(rows, groups, "m", three_digits)}}};
 }
 
 // row's modification time as JSON and CSV give it, in UTC; empty where unknown.
@@ -179,10 +182,11 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
 
 }  // namespace
 
-void print_summary(Output& out, Format format, const std::vector<ListRow>& rows,
+void print_summary(Output& out, Format format, const LevelTally& tally,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
-    const std::vector<LevelGroup> groups = level_groups(rows, three_digits);
-    const Totals all = totals(rows, three_digits);
+    const std::vector<ListRow>& rows = tally.rows();
+    const std::vector<LevelGroup> groups = tally.groups();
+    const Totals all = totals(rows, groups, three_digits);
     switch (format) {
         case Format::Csv:
         case Format::Tsv: return print_delimited(out, format, rows, groups, all, path_of, three_digits);

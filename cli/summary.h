@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/level_tally.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
+#include "listing/row_order.h"
 
 // The sum of the best times over the internal levels, of one player count.
 struct InternalTotal {
@@ -19,17 +21,18 @@ struct InternalTotal {
     std::vector<int> missing;  // the levels without a finished run, ascending
 };
 
-// Over the runs of rows whose s/m text is s_m ("s" or "m"); nothing when no
-// such run is on an internal level.
-std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows, const char* s_m,
+// Over the groups (as level_groups gives them for rows) whose s/m text is
+// s_m ("s" or "m"); nothing when no such group is of an internal level.
+std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows,
+                                            const std::vector<LevelGroup>& groups, const char* s_m,
                                             bool three_digits);
 
 // value (hundredths, or thousandths with three_digits) as a time text whose
 // minutes may pass 59: "92:05.31", "-0:02.28".
 std::string total_time_text(std::int64_t value, bool three_digits);
 
-// Prints the summary of rows in format (text and table alike: for people,
-// and nothing at all without a row).
-// path_of gives a row's path as read, by its index in rows.
-void print_summary(Output& out, Format format, const std::vector<ListRow>& rows,
+// Prints the summary of the rows tallied in format (text and table alike:
+// for people, and nothing at all without a row).
+// path_of gives a row's path as read, by its index in tally.rows().
+void print_summary(Output& out, Format format, const LevelTally& tally,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits);

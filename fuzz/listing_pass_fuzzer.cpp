@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/level_tally.h"
 #include "cli/summary.h"
 #include "filesys/io_ring.h"
 #include "fuzz/folder_input.h"
@@ -65,11 +66,17 @@ public:
     std::string left;
 };
 
+bool same_row(const ListRow& a, const ListRow& b) {
+    return std::strcmp(a.rec_file, b.rec_file) == 0 && std::strcmp(a.lev_file, b.lev_file) == 0 &&
+           std::strcmp(a.s_m, b.s_m) == 0 && std::strcmp(a.time, b.time) == 0 && a.modified == b.modified;
+}
+
 // --summary's numbers: every row in one group, the best a finished row of its
 // group, and the internal totals over the internal levels.
 void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
     std::size_t runs = 0;
-    for (const LevelGroup& g : level_groups(rows, three_digits)) {
+    const std::vector<LevelGroup> groups = level_groups(rows, three_digits);
+    for (const LevelGroup& g : groups) {
         require(g.runs > 0 && g.finished <= g.runs, "a group counts its runs");
         require(g.best.has_value() == (g.finished > 0), "a group with a finished run has a best");
         if (g.best) {
@@ -81,12 +88,25 @@ void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
         runs += static_cast<std::size_t>(g.runs);
     }
     require(runs == rows.size(), "every row in one group");
+    // The command line's tally, which keeps two rows a group, finds the same groups.
+    LevelTally tally(three_digits);
+    for (const ListRow& row : rows) tally.add(row, 0);
+    const std::vector<LevelGroup> tallied = tally.groups();
+    require(tallied.size() == groups.size(), "the tally finds every group");
+    for (std::size_t i = 0; i < groups.size() && i < tallied.size(); ++i) {
+        const LevelGroup &g = groups[i], &t = tallied[i];
+        require(t.runs == g.runs && t.finished == g.finished && t.best.has_value() == g.best.has_value(),
+                "the tally counts as level_groups");
+        require(same_row(tally.rows()[t.first], rows[g.first]), "the tally's first row is level_groups'");
+        require(!t.best || same_row(tally.rows()[*t.best], rows[*g.best]),
+                "the tally's best is level_groups'");
+    }
     for (const char* s_m : {"s", "m"}) {
         bool internal_run = false;
         for (const ListRow& row : rows)
             internal_run =
                 internal_run || (internal_level_number(row.lev_file) && std::strcmp(row.s_m, s_m) == 0);
-        const std::optional<InternalTotal> total = internal_total(rows, s_m, three_digits);
+        const std::optional<InternalTotal> total = internal_total(rows, groups, s_m, three_digits);
         require(total.has_value() == internal_run, "a total where an internal run of its kind is");
         if (!total) continue;
         require(total->levels_finished + static_cast<int>(total->missing.size()) == internal_level_count,

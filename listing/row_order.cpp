@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "filesys/file_names.h"
 
@@ -149,43 +151,46 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const Cli
 }
 
 std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // Each row's keys made once, not at every comparison: in the level
-    // column's order, then s before m.
-    struct Key {
-        SortKey level;
-        SortKey s_m;
+    // Rows share a group exactly when their lev and s/m texts are equal (the
+    // keys below tell no two texts apart as equal): one pass counts the
+    // groups, then the few groups are sorted, not the many rows.
+    struct Counted {
+        LevelGroup group;
+        std::int64_t best_value = 0;  // once group.best is set
+        SortKey level, s_m;
     };
-    std::vector<Key> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        keys[i] = {sort_key(SortColumn::LevFile, rows[i].lev_file, three_digits),
-                   sort_key(SortColumn::SM, rows[i].s_m, three_digits)};
-    const auto compare = [&](std::size_t i, std::size_t j) {
-        const int by_level = compare_keys(SortColumn::LevFile, keys[i].level, keys[j].level);
-        return by_level != 0 ? by_level : compare_keys(SortColumn::SM, keys[i].s_m, keys[j].s_m);
-    };
-    // Stable: within a group the rows keep their order, so the first lowest value wins.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t i, std::size_t j) { return compare(i, j) < 0; });
-    std::vector<LevelGroup> groups;
-    std::int64_t best_value = 0;  // the group's best's, once it has one
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
-        if (k == 0 || compare(order[k - 1], i) != 0) {
-            groups.emplace_back();
-            groups.back().first = i;
+    std::vector<Counted> counted;
+    std::unordered_map<std::string, std::size_t> by_texts;
+    std::string texts;  // the lookup's key, reused
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        texts.assign(rows[i].lev_file).push_back('\0');
+        texts.append(rows[i].s_m);
+        const auto found = by_texts.try_emplace(texts, counted.size());
+        if (found.second) {
+            counted.push_back({{},
+                               0,
+                               sort_key(SortColumn::LevFile, rows[i].lev_file, three_digits),
+                               sort_key(SortColumn::SM, rows[i].s_m, three_digits)});
+            counted.back().group.first = i;
         }
-        LevelGroup& group = groups.back();
-        ++group.runs;
+        Counted& c = counted[found.first->second];
+        ++c.group.runs;
         const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits);
         if (!value) continue;
-        ++group.finished;
-        if (!group.best || *value < best_value) {
-            best_value = *value;
-            group.best = i;
+        ++c.group.finished;
+        // The earliest of the lowest: a later equal time is no better.
+        if (!c.group.best || *value < c.best_value) {
+            c.best_value = *value;
+            c.group.best = i;
         }
     }
+    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
+        const int by_level = compare_keys(SortColumn::LevFile, a.level, b.level);
+        return by_level != 0 ? by_level < 0 : compare_keys(SortColumn::SM, a.s_m, b.s_m) < 0;
+    });
+    std::vector<LevelGroup> groups;
+    groups.reserve(counted.size());
+    for (const Counted& c : counted) groups.push_back(c.group);
     return groups;
 }
 

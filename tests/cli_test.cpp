@@ -4,12 +4,14 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,7 +20,11 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/history.h"
+#include "cli/level_tally.h"
 #include "cli/options.h"
+#include "cli/printers.h"
+#include "filesys/file_names.h"
+#include "listing/row_order.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/report_faults.h"
@@ -207,8 +213,8 @@ TEST_F(Cli, TableAlignsTheColumnsToTheirWidestValue) {
 }
 
 // The table fits 80 columns while names are at most 12 characters, whatever
-// the levels and times; a longer name widens its own column only. --best and
-// --summary lead with the level.
+// the levels and times; a longer name widens its own column only. --best,
+// --summary and --history lead with the level.
 TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
     TempDir dir;
     fs::create_directory(dir.path() / "rec");
@@ -222,12 +228,13 @@ TEST(CliTable, FitsEightyColumnsAndLeadsWithTheLevelWhereItGroups) {
         "internal 55      m    0:06.86          2026-03-01 12:00  twelve_2.rec\n"
         "Fifteen_chars.l  s    -217410:-22.-49  2026-03-01 12:00  twelve_3.rec\n";
     EXPECT_EQ(cli(dir, "--format table --best").out, best);
-    for (const std::string args : {"", "--best", "--summary", "--three-digits", "--summary --three-digits"}) {
+    for (const std::string args : {"", "--best", "--summary", "--history", "--three-digits",
+                                   "--summary --three-digits", "--history --three-digits"}) {
         const std::string out = cli(dir, "--format table " + args).out;
         EXPECT_NE(out, "") << args;
         EXPECT_EQ(wider_than(out, 80), std::vector<std::string>{}) << args;
-        EXPECT_EQ(out.rfind(args.find("--summary") == 0 || args == "--best" ? "lev file" : "rec file", 0), 0u)
-            << args;
+        const bool by_level = args.find("--summary") == 0 || args.find("--history") == 0 || args == "--best";
+        EXPECT_EQ(out.rfind(by_level ? "lev file" : "rec file", 0), 0u) << args;
     }
     // A long name moves no other column of --best's table, whose names come last.
     write_file(dir / "rec/a_much_longer_name_than_twelve.rec", single_player(on_level("QWQUU001.LEV", 12)));
@@ -543,6 +550,8 @@ TEST_F(Cli, NothingListedIsSaidOnATerminal) {
         {"--internals --players 2", "--internals --players 2 left out all 3 runs in rec/*.rec"},
         {"--summary --internal 7 rec/a.rec", "--internal 7 left out the one run in rec/a.rec"},
         {"--best 'rec/c*'", "--best found no finished run in rec/c*"},
+        {"--history 'rec/c*'", "--history found no run that lowered its level's best in rec/c*"},
+        {"--history --until 1970-01-02", "--until 1970-01-02 left out all 3 runs in rec/*.rec"},
         {"rec/a.rec", ""},
     };
     for (const auto& [args, message] : cases) {
@@ -606,7 +615,8 @@ TEST_F(Cli, UsageErrorsExitTwoAndTouchNothing) {
              "--txt --internals --internal 3", "--txt --internal 128", "--txt --internal -129",
              "--txt --internal x", "--txt --internal", "--txt --external ABCDEFGHIJKLMNOPQRST",
              "--txt " + long_pattern, "--txt --format xml", "--txt --sort", "--txt --sort size",
-             "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec"}) {
+             "--txt --reverse", "--txt --format json " + long_pattern + " rec/a.rec",
+             "--txt --history --best"}) {
         const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
@@ -634,6 +644,9 @@ TEST_F(Cli, UsageErrorsSayWhatTheOptionExpects) {
         {"--internals --externals", "--internals excludes --externals; give one level filter at most\n"},
         {"--summary --sort time", "--summary excludes --sort: the summary has its own order\n"},
         {"--best --summary", "--summary excludes --best: the summary shows each level's best already\n"},
+        {"--history --sort date", "--history excludes --sort: the history has its own order\n"},
+        {"--best --history", "--history excludes --best: the history ends at each level's best\n"},
+        {"--history --summary", "--history excludes --summary: give one of them\n"},
         {std::string(260, 'p'),
          "PATTERN: longer than 259 characters; expects a path of at most 259 characters\n"},
     };
@@ -773,6 +786,7 @@ TEST(CliHelp, SuffixesSayWhatTheTableSays) {
         {OptionId::Format, "FORMAT: text, csv, tsv, json or table"},
         {OptionId::Reverse, "with --sort"},
         {OptionId::Summary, "not with --best or --sort"},
+        {OptionId::History, "not with --sort, --best or --summary"},
         {OptionId::Txt, ""},
     };
     for (const auto& [id, suffix] : cases) EXPECT_EQ(help_suffix(option(id)), suffix) << option(id).name;
@@ -885,6 +899,113 @@ TEST_F(Cli, JsonHasTypedFieldsBesideTheTexts) {
     EXPECT_EQ(r.out.find("{\"rec_file\":\"a.rec\",\"lev_file\":\"internal "
                          "1\",\"s_m\":\"s\",\"time\":\"0:27.47\",\"players\":1"),
               4u);
+}
+
+// Each JSON row is written directly; byte for byte it is what nlohmann's
+// dump() gives the same object, whatever the names, times and facts.
+TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
+    struct Case {
+        const char* rec_file;
+        const char* lev_file;
+        const char* s_m;
+        double finish_time;  // NaN: not finished
+        bool facts_known;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"plain.rec", "internal 7", "s", 26.208, true},
+        {"q\"b\\s/.rec", "Foo.lev", "m", 0.1 + 0.2, true},
+        {"ctl\x01\x08\x09\x0a\x0c\x0d\x1f\x7f.rec", "internal 55", "s", -1e9, true},
+        {"latin\xe9\xff.rec", "Bar\xff.lev", "s", nan, false},
+        {"utf8 \xe8\xb7\x91 e\xcc\x81.rec", "internal 1", "m", 1e-7, true},
+        {"inf.rec", "Inf.lev", "s", std::numeric_limits<double>::infinity(), false},
+        {"big.rec", "Big.lev", "s", 123456789.125, true},
+    };
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    Output out{file};
+    const std::unique_ptr<RowPrinter> printer = make_printer(Format::Json, out, false);
+    printer->begin();
+    std::string expected;
+    for (const Case& c : cases) {
+        ListRow row;
+        std::snprintf(row.rec_file, sizeof row.rec_file, "%s", c.rec_file);
+        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", c.lev_file);
+        std::snprintf(row.s_m, sizeof row.s_m, "%s", c.s_m);
+        row.finished = !std::isnan(c.finish_time);
+        row.finish_time = row.finished ? c.finish_time : 0;
+        if (row.finished)
+            format_time(row.time, split_time(row.finish_time, false), false);
+        else
+            std::snprintf(row.time, sizeof row.time, "not finished");
+        row.facts_known = c.facts_known;
+        row.modified = c.facts_known ? 1772362800 : 0;
+        row.size = c.facts_known ? 1234567 : 0;
+        printer->print(row, "dir\\ \"x\"/");
+
+        nlohmann::ordered_json o = {{"rec_file", name_to_utf8(row.rec_file)},
+                                    {"lev_file", name_to_utf8(row.lev_file)},
+                                    {"s_m", row.s_m},
+                                    {"time", row.time},
+                                    {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1}};
+        const std::optional<int> level = internal_level_number(row.lev_file);
+        o["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
+        o["finished"] = row.finished;
+        o["time_units"] = row.finished && std::isfinite(row.finish_time)
+                              ? nlohmann::ordered_json(row.finish_time)
+                              : nlohmann::ordered_json(nullptr);
+        o["time_ms"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, true))
+                                    : nlohmann::ordered_json(nullptr);
+        o["time_cs"] = row.finished ? nlohmann::ordered_json(time_product(row.finish_time, false))
+                                    : nlohmann::ordered_json(nullptr);
+        o["path"] = name_to_utf8((std::string("dir\\ \"x\"/") + row.rec_file).c_str());
+        o["modified"] = c.facts_known ? nlohmann::ordered_json("2026-03-01T11:00:00Z") : nullptr;
+        o["size"] = c.facts_known ? nlohmann::ordered_json(1234567) : nullptr;
+        expected += (expected.empty() ? "[\n  " : ",\n  ") + o.dump();
+    }
+    printer->end();
+    ASSERT_TRUE(out.flush());
+    std::rewind(file);
+    std::string written;
+    for (int c; (c = std::fgetc(file)) != EOF;) written += static_cast<char>(c);
+    std::fclose(file);
+    EXPECT_EQ(written, expected + "\n]\n");
+    EXPECT_EQ(nlohmann::json::parse(written).size(), std::size(cases));
+}
+
+// The tally keeps two rows a level at most, yet its groups are level_groups'
+// over every row: the same order, counts, first rows and best rows (the
+// earliest of equal times), while bests are beaten again and again, first
+// rows are unfinished, and times tie.
+TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
+    const char* const levels[] = {"internal 2", "Foo.lev", "internal 10", "Bar.lev", "internal 1"};
+    const char* const times[] = {"not finished", "0:30.00", "0:20.00", "0:20.00", "0:-1.-50", "1:00.00"};
+    std::vector<ListRow> rows;
+    LevelTally tally(false);
+    for (int i = 0; i < 300; ++i) {
+        ListRow row;
+        std::snprintf(row.rec_file, sizeof row.rec_file, "r%03d.rec", i);
+        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", levels[(i * 7) % 5]);
+        std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 3 == 0 ? "m" : "s");
+        std::snprintf(row.time, sizeof row.time, "%s", times[(i * i + i / 4) % 6]);
+        rows.push_back(row);
+        tally.add(row, static_cast<std::uint32_t>(i % 2));
+    }
+    const std::vector<LevelGroup> expected = level_groups(rows, false);
+    const std::vector<LevelGroup> got = tally.groups();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_EQ(got.size(), 10u);
+    for (std::size_t g = 0; g < got.size(); ++g) {
+        EXPECT_EQ(got[g].runs, expected[g].runs) << g;
+        EXPECT_EQ(got[g].finished, expected[g].finished) << g;
+        EXPECT_STREQ(tally.rows()[got[g].first].rec_file, rows[expected[g].first].rec_file) << g;
+        EXPECT_EQ(tally.pass(got[g].first), expected[g].first % 2) << g;
+        ASSERT_EQ(got[g].best.has_value(), expected[g].best.has_value()) << g;
+        if (!got[g].best) continue;
+        EXPECT_STREQ(tally.rows()[*got[g].best].rec_file, rows[*expected[g].best].rec_file) << g;
+        EXPECT_EQ(tally.pass(*got[g].best), *expected[g].best % 2) << g;
+    }
+    EXPECT_LE(tally.rows().size(), 2 * got.size());
 }
 
 // A row as a pass gives it, with its file's modification time where known.
@@ -1213,6 +1334,166 @@ TEST_F(CliRuns, SummaryPrintsTheTotalsThatApply) {
               "s/m\tinternal levels finished\tof\ttime\tmissing\n");
 }
 
+// A history for --history over CliRuns: on level 10 j lowers a's best, k
+// only equals j, and l and m, made in the same second, lower it in pass order.
+class CliHistory : public CliRuns {
+protected:
+    CliHistory() {
+        write_file(dir / "rec/j.rec", single_player(on_level("QWQUU010.LEV", 11)));
+        write_file(dir / "rec/k.rec", single_player(on_level("QWQUU010.LEV", 11)));
+        write_file(dir / "rec/l.rec", single_player(on_level("QWQUU010.LEV", 10.5)));
+        write_file(dir / "rec/m.rec", single_player(on_level("QWQUU010.LEV", 10)));
+        set_modified(dir.path() / "rec/j.rec", march_1st_noon + 9 * day);
+        set_modified(dir.path() / "rec/k.rec", march_1st_noon + 9 * day);
+        set_modified(dir.path() / "rec/l.rec", march_1st_noon + 10 * day);
+        set_modified(dir.path() / "rec/m.rec", march_1st_noon + 10 * day);
+    }
+};
+
+// --history: per level and s/m in --best's order the runs that lowered the
+// best, oldest first, with the gain over the best before; a run equal to the
+// best is none. For people the level, date, time and gain.
+TEST_F(CliHistory, HistoryShowsTheRunsThatLoweredEachBest) {
+    const std::string table =
+        "lev file     s/m  date              time      gain     rec file\n"
+        "internal 2   m    2026-03-04 12:00  1:08.68   -        d.rec\n"
+        "internal 10  s    2026-03-01 12:00  0:27.47   -        a.rec\n"
+        "internal 10  s    2026-03-10 12:00  0:25.18   0:02.29  j.rec\n"
+        "internal 10  s    2026-03-11 12:00  0:24.03   0:01.15  l.rec\n"
+        "internal 10  s    2026-03-11 12:00  0:22.89   0:01.14  m.rec\n"
+        "internal 10  m    2026-03-09 12:00  0:06.86   -        i.rec\n"
+        "Alpha.lev    s    2026-03-08 12:00  1:00.00   -        h.rec\n"
+        "Foo.lev      s    2026-03-05 12:00  0:11.44   -        e.rec\n"
+        "Foo.lev      s    2026-03-06 12:00  0:-2.-28  0:13.72  f.rec\n";
+    const CliRun r = cli(dir, "--history --txt");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, table);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(cli(dir, "--history --format table").out, table);
+    // stat.txt holds the runs shown, in their order.
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"),
+              with_crlf(cli(dir,
+                            "rec/d.rec rec/a.rec rec/j.rec rec/l.rec rec/m.rec rec/i.rec "
+                            "rec/h.rec rec/e.rec rec/f.rec")
+                            .out));
+
+    // In thousandths b is faster than a, and every gain is in thousandths.
+    EXPECT_EQ(cli(dir, "--history --three-digits --internal 10 --players 1").out,
+              "lev file     s/m  date              time      gain      rec file\n"
+              "internal 10  s    2026-03-01 12:00  0:27.479  -         a.rec\n"
+              "internal 10  s    2026-03-02 12:00  0:27.472  0:00.007  b.rec\n"
+              "internal 10  s    2026-03-10 12:00  0:25.183  0:02.289  j.rec\n"
+              "internal 10  s    2026-03-11 12:00  0:24.038  0:01.145  l.rec\n"
+              "internal 10  s    2026-03-11 12:00  0:22.893  0:01.145  m.rec\n");
+    // Filters and --players narrow the runs; nothing at all without one.
+    EXPECT_EQ(cli(dir, "--history --players 2").out,
+              "lev file     s/m  date              time     gain  rec file\n"
+              "internal 2   m    2026-03-04 12:00  1:08.68  -     d.rec\n"
+              "internal 10  m    2026-03-09 12:00  0:06.86  -     i.rec\n");
+    EXPECT_EQ(cli(dir, "--history --external Foo.lev --format csv").out,
+              "lev file,players,rec file,path,modified,time,previous best,gain\r\n"
+              "Foo.lev,1,e.rec,rec/e.rec,2026-03-05T11:00:00Z,0:11.44,,\r\n"
+              "Foo.lev,1,f.rec,rec/f.rec,2026-03-06T11:00:00Z,0:-2.-28,0:11.44,0:13.72\r\n");
+    EXPECT_EQ(cli(dir, "--history --external Foo.lev --format tsv").out,
+              "lev file\tplayers\trec file\tpath\tmodified\ttime\tprevious best\tgain\n"
+              "Foo.lev\t1\te.rec\trec/e.rec\t2026-03-05T11:00:00Z\t0:11.44\t\t\n"
+              "Foo.lev\t1\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\t0:-2.-28\t0:11.44\t0:13.72\n");
+    for (const char* format : {"table", "text"})
+        EXPECT_EQ(cli(dir, "--history --external Bar.lev --format " + std::string(format)).out, "") << format;
+    EXPECT_EQ(cli(dir, "--history --external Bar.lev --format csv").out,
+              "lev file,players,rec file,path,modified,time,previous best,gain\r\n");
+    EXPECT_EQ(cli(dir, "--history --external Bar.lev --format json").out, "[]\n");
+}
+
+// JSON: an object a run, the texts first, then the same facts typed; null
+// for the first run's previous best and gain.
+TEST_F(CliHistory, HistoryJsonHasTheTextsAndTheValues) {
+    using nlohmann::json;
+    const CliRun r = cli(dir, "--history --format json --internal 10");
+    EXPECT_EQ(r.status, 0);
+    const json runs = json::parse(r.out);
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0], (json{{"lev_file", "internal 10"},
+                             {"players", 1},
+                             {"rec_file", "a.rec"},
+                             {"path", "rec/a.rec"},
+                             {"modified", "2026-03-01T11:00:00Z"},
+                             {"time", "0:27.47"},
+                             {"previous_best", nullptr},
+                             {"gain", nullptr},
+                             {"s_m", "s"},
+                             {"internal_level", 10},
+                             {"time_units", 12.003},
+                             {"time_ms", 27479},
+                             {"time_cs", 2747},
+                             {"previous_best_cs", nullptr},
+                             {"gain_cs", nullptr}}));
+    EXPECT_EQ(runs[1], (json{{"lev_file", "internal 10"},
+                             {"players", 1},
+                             {"rec_file", "j.rec"},
+                             {"path", "rec/j.rec"},
+                             {"modified", "2026-03-10T11:00:00Z"},
+                             {"time", "0:25.18"},
+                             {"previous_best", "0:27.47"},
+                             {"gain", "0:02.29"},
+                             {"s_m", "s"},
+                             {"internal_level", 10},
+                             {"time_units", 11.0},
+                             {"time_ms", 25183},
+                             {"time_cs", 2518},
+                             {"previous_best_cs", 2747},
+                             {"gain_cs", 229}}));
+    EXPECT_EQ(runs[4]["players"], 2);
+    EXPECT_EQ(runs[4]["rec_file"], "i.rec");
+    // The keys keep their order: the texts first.
+    EXPECT_EQ(r.out.rfind("[\n  {\"lev_file\":\"internal 10\",\"players\":1,\"rec_file\":\"a.rec\",\"path\":"
+                          "\"rec/a.rec\",\"modified\":\"2026-03-01T11:00:00Z\",\"time\":\"0:27.47\","
+                          "\"previous_best\":null,\"gain\":null,",
+                          0),
+              0u);
+    const json three =
+        json::parse(cli(dir, "--history --format json --three-digits rec/a.rec rec/b.rec").out);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[1]["previous_best"], "0:27.479");
+    EXPECT_EQ(three[1]["gain"], "0:00.007");
+    EXPECT_EQ(three[1]["previous_best_ms"], 27479);
+    EXPECT_EQ(three[1]["gain_ms"], 7);
+}
+
+// With --since and --until only the improvements made in the window are
+// shown, each measured against every earlier run, in the window or not.
+TEST_F(CliHistory, HistoryInAWindowCountsTheEarlierRuns) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"--since 2026-03-10", {"j.rec,0:27.47,0:02.29", "l.rec,0:25.18,0:01.15", "m.rec,0:24.03,0:01.14"}},
+        {"--since 2026-03-11", {"l.rec,0:25.18,0:01.15", "m.rec,0:24.03,0:01.14"}},
+        {"--since 2026-03-06 --until 2026-03-06", {"f.rec,0:11.44,0:13.72"}},
+        {"--until 2026-03-02 --internals", {"a.rec,,"}},
+        {"--since 2026-03-02 --until 2026-03-02", {}},  // b only equals a
+        {"--since 2026-03-12", {}},
+    };
+    for (const auto& [args, shown] : cases) {
+        SCOPED_TRACE(args);
+        const CliRun r = cli(dir, "--history --format csv --txt " + args);
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> lines = lines_of(r.out);
+        ASSERT_FALSE(lines.empty());
+        lines.erase(lines.begin());
+        std::vector<std::string> said;
+        for (const std::string& line : lines) {
+            // rec file, previous best, gain.
+            std::vector<std::string> fields;
+            for (std::size_t at = 0, comma; at <= line.size(); at = comma + 1) {
+                comma = std::min(line.find(',', at), line.size());
+                fields.push_back(line.substr(at, comma - at));
+            }
+            ASSERT_EQ(fields.size(), 8u) << line;
+            said.push_back(fields[2] + "," + fields[6] + "," + fields[7]);
+        }
+        EXPECT_EQ(said, shown);
+        EXPECT_EQ(lines_of(read_file(dir.path() / "stat.txt")).size(), shown.size());
+    }
+}
+
 // --sort date: by the files' modification times, ties in pass order both
 // ways; stat.txt keeps the pass order.
 TEST_F(CliRuns, SortDateOrdersByModificationTime) {
@@ -1319,6 +1600,40 @@ TEST(CliDates, ADateIsItsLocalDayAcrossTheChangeToSummerTime) {
     EXPECT_EQ(cli(dir, "--sort date --since 2026-03-29 --until 2026-03-29", utc).out,
               "last.rec      internal 1    s   0:27.47\n"
               "after.rec     internal 1    s   0:27.47\n");
+}
+
+// A zone half an hour off UTC whose summer time starts at 02:15: the change
+// falls inside an hour of UTC, whose rows must each get their own offset; the
+// hours around it one offset for all their rows.
+TEST(CliDates, EachRowHasTheOffsetOfItsMomentWhereItChangesMidHour) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    constexpr std::int64_t march_28th = 1774656000;  // 2026-03-28 00:00 UTC
+    const std::pair<const char*, std::int64_t> runs[] = {
+        {"a", march_28th + 19 * 3600 + 30 * 60},       // 01:00 standard time
+        {"b", march_28th + 19 * 3600 + 59 * 60 + 59},  // 01:29
+        {"c", march_28th + 20 * 3600},                 // 01:30
+        {"d", march_28th + 20 * 3600 + 44 * 60 + 59},  // 02:14, the last standard second
+        {"e", march_28th + 20 * 3600 + 45 * 60},       // 03:15, summer time
+        {"f", march_28th + 20 * 3600 + 59 * 60 + 59},  // 03:29
+        {"g", march_28th + 21 * 3600},                 // 03:30
+        {"h", march_28th + 21 * 3600 + 30 * 60}};      // 04:00
+    for (const auto& [name, seconds] : runs) {
+        const fs::path path = dir.path() / "rec" / (std::string(name) + ".rec");
+        write_file(path, single_player(on_level("QWQUU001.LEV", 12)));
+        set_modified(path, seconds);
+    }
+    const std::string zone = "TZ='AAA-5:30BBB,M3.5.0/2:15,M10.5.0/3' '" CLOCKR_CLI "'";
+    EXPECT_EQ(cli(dir, "--format table", zone).out,
+              "rec file  lev file    s/m  time     date\n"
+              "a.rec     internal 1  s    0:27.47  2026-03-29 01:00\n"
+              "b.rec     internal 1  s    0:27.47  2026-03-29 01:29\n"
+              "c.rec     internal 1  s    0:27.47  2026-03-29 01:30\n"
+              "d.rec     internal 1  s    0:27.47  2026-03-29 02:14\n"
+              "e.rec     internal 1  s    0:27.47  2026-03-29 03:15\n"
+              "f.rec     internal 1  s    0:27.47  2026-03-29 03:29\n"
+              "g.rec     internal 1  s    0:27.47  2026-03-29 03:30\n"
+              "h.rec     internal 1  s    0:27.47  2026-03-29 04:00\n");
 }
 
 // An age counts back from now: the files are days away from every bound, so

@@ -1,0 +1,82 @@
+#include "cli/held_rows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Copies text and its NUL, where it can always end: into room of capacity + 1.
+void copy_text(char* room, std::size_t capacity, const char* text) {
+    const std::size_t n = std::min(std::strlen(text), capacity);
+    std::memcpy(room, text, n);
+    room[n] = '\0';
+}
+
+}  // namespace
+
+void HeldRows::add(const ListRow& row, std::uint32_t pass) {
+    const auto keep = [this](const char* text) {
+        const std::size_t at = texts_.size();
+        texts_.append(text, std::strlen(text) + 1);
+        return at;
+    };
+    Held held{};
+    held.rec_file = keep(row.rec_file);
+    held.lev_file = keep(row.lev_file);
+    held.time = keep(row.time);
+    copy_text(held.s_m, s_m_text_capacity, row.s_m);
+    held.finished = row.finished;
+    held.facts_known = row.facts_known;
+    held.finish_time = row.finish_time;
+    held.modified = row.modified;
+    held.size = row.size;
+    held.pass = pass;
+    rows_.push_back(held);
+}
+
+void HeldRows::get(std::size_t i, ListRow& row) const {
+    const Held& held = rows_[i];
+    copy_text(row.rec_file, path_capacity, texts_.data() + held.rec_file);
+    copy_text(row.lev_file, level_text_capacity, texts_.data() + held.lev_file);
+    copy_text(row.time, time_text_capacity, texts_.data() + held.time);
+    copy_text(row.s_m, s_m_text_capacity, held.s_m);
+    row.finished = held.finished;
+    row.facts_known = held.facts_known;
+    row.finish_time = held.finish_time;
+    row.modified = held.modified;
+    row.size = held.size;
+}
+
+const char* HeldRows::text(std::size_t i, SortColumn column) const {
+    const Held& held = rows_[i];
+    switch (column) {
+        case SortColumn::RecFile: return texts_.data() + held.rec_file;
+        case SortColumn::LevFile: return texts_.data() + held.lev_file;
+        case SortColumn::SM: return held.s_m;
+        case SortColumn::Time: return texts_.data() + held.time;
+    }
+    return texts_.data() + held.rec_file;
+}
+
+std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse, bool three_digits) const {
+    ClickedOrder order;
+    order.keys[0] = {column, reverse};
+    order.count = 1;
+    return sorted_rows(size(), order, three_digits,
+                       [this](std::size_t i, SortColumn c) { return text(i, c); });
+}
+
+std::vector<std::size_t> HeldRows::by_date(bool reverse) const {
+    // The times side by side, not read from rows scattered over the heap at
+    // every comparison; the index settles ties, which keeps the order stable.
+    std::vector<std::pair<std::int64_t, std::size_t>> keys(rows_.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {rows_[i].modified, i};
+    std::sort(keys.begin(), keys.end(), [reverse](const auto& a, const auto& b) {
+        if (a.first != b.first) return reverse ? a.first > b.first : a.first < b.first;
+        return a.second < b.second;
+    });
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = keys[i].second;
+    return order;
+}
