@@ -26,18 +26,20 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         return g;
     };
 
+    // The sort's keys beside the indexes, not in the rows they would be read from.
     struct Run {
-        std::size_t row;
+        std::int64_t modified;
         std::int64_t value;
+        std::size_t row;
     };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].facts_known) continue;
         if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
-            runs.push_back({i, *value});
+            runs.push_back({rows[i].modified, *value, i});
     }
     std::stable_sort(runs.begin(), runs.end(),
-                     [&](const Run& a, const Run& b) { return rows[a.row].modified < rows[b.row].modified; });
+                     [](const Run& a, const Run& b) { return a.modified < b.modified; });
 
     std::vector<LevelHistory> history(groups.size());
     std::vector<std::optional<std::int64_t>> best(groups.size());
@@ -48,6 +50,7 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         best[g] = run.value;
     }
     std::vector<LevelHistory> kept;
+    kept.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (history[g].improvements.empty()) continue;
         history[g].group = groups[g];
