@@ -30,14 +30,14 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
     // every comparison; the index settles equal times, as a stable sort would.
     struct Run {
         std::int64_t modified;
-        std::size_t row;
         std::int64_t value;
+        std::size_t row;
     };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].facts_known) continue;
         if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
-            runs.push_back({rows[i].modified, i, *value});
+            runs.push_back({rows[i].modified, *value, i});
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         return a.modified != b.modified ? a.modified < b.modified : a.row < b.row;
@@ -52,6 +52,7 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         best[g] = run.value;
     }
     std::vector<LevelHistory> kept;
+    kept.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (history[g].improvements.empty()) continue;
         history[g].group = groups[g];

@@ -142,6 +142,7 @@ inline constexpr Exclusion report_excludes[] = {
     {OptionId::Sort, "the page has its own order"},
     {OptionId::Best, "the page shows each level's best already"},
     {OptionId::Summary, "the page holds the summary"},
+    {OptionId::History, "the page holds the history"},
 };
 
 // In the order of --help.
