@@ -42,7 +42,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filesys/win32_types.h"
+#include "win32qt/win32_types.h"
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
