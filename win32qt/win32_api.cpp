@@ -23,12 +23,12 @@ std::unordered_set<const HWND__*>& live_windows() {
 }
 
 int no_display_status = 1;
+const char* no_display_advice = nullptr;
 
 void no_display() {
-    std::fprintf(stderr,
-                 "%s: the dialog needs a display (X11 or Wayland) and none is available; "
-                 "korvo-clockr-cli lists the same rec files without one, e.g. korvo-clockr-cli 'rec/*.rec'\n",
-                 program_invocation_short_name);
+    std::fprintf(stderr, "%s: the dialog needs a display (X11 or Wayland) and none is available%s%s\n",
+                 program_invocation_short_name, no_display_advice ? "; " : "",
+                 no_display_advice ? no_display_advice : "");
     std::fflush(stderr);
     _exit(no_display_status);
 }
@@ -56,6 +56,7 @@ bool display_named() {
 }
 
 void set_no_display_status(int status) { no_display_status = status; }
+void set_no_display_advice(const char* advice) { no_display_advice = advice; }
 
 bool ensure_application() {
     if (QApplication::instance()) return true;

@@ -252,6 +252,9 @@ namespace win32qt {
 bool display_named();
 // The exit status of that end (and of a display named but not there); 1 unless set.
 void set_no_display_status(int status);
+// What the program's user can do instead, added to that line; nothing unless
+// set. advice must live as long as the program.
+void set_no_display_advice(const char* advice);
 }  // namespace win32qt
 
 #endif
