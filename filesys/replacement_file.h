@@ -85,7 +85,7 @@ private:
     // the file path_ names, into target_, and what a new temporary file takes
     // on before it is written; false with the reason in errno or GetLastError.
     bool find_target();
-    bool settle_temporary();
+    bool settle_temporary() const;
     bool create_temporary();
     void open_in_place();
     bool flush_buffer();

@@ -193,7 +193,7 @@ bool ReplacementFile::find_target() {
 
 // The old file's owner (only root can give a file away; others keep it
 // theirs) and permission bits: a private file stays private.
-bool ReplacementFile::settle_temporary() {
+bool ReplacementFile::settle_temporary() const {
     if (!target_exists_) return true;
     struct stat st;
     if (fstat(file_, &st) == 0 && (st.st_uid != old_owner_ || st.st_gid != old_group_))

@@ -144,7 +144,7 @@ bool ReplacementFile::find_target() {
 
 // Without it (a file system that refuses), a run that dies leaves the file,
 // which a later run takes over once it is stale.
-bool ReplacementFile::settle_temporary() {
+bool ReplacementFile::settle_temporary() const {
     replacement_calls::set_delete_on_close(file_, true);
     return true;
 }
