@@ -49,10 +49,13 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HGLOBAL = HANDLE;
 
-struct HWND__;
-using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+// What the handles point to; a module is only ever compared.
+namespace win32qt {
+struct Window;
+struct Module;
+}  // namespace win32qt
+using HWND = win32qt::Window*;
+using HINSTANCE = win32qt::Module*;
 using HMODULE = HINSTANCE;
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
