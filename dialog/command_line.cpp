@@ -47,6 +47,10 @@ std::string help_text() {
 
 std::string version_text(const char* version) { return std::string("korvo-clockr ") + version + "\n"; }
 
+const char* no_display_advice() {
+    return "korvo-clockr-cli lists the same rec files without one, e.g. korvo-clockr-cli 'rec/*.rec'";
+}
+
 std::string folder_failure_text(const std::string& folder, const char* reason) {
     return "cannot open the folder " + folder + ": " + reason;
 }

@@ -20,5 +20,8 @@ StartRequest read_command_line(const std::vector<std::string>& args);
 std::string help_text();
 std::string version_text(const char* version);
 
+// Said after "no display" on Linux: where the same list is to be had without one.
+const char* no_display_advice();
+
 // The one line that says why FOLDER cannot be started in, without its end.
 std::string folder_failure_text(const std::string& folder, const char* reason);

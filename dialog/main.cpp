@@ -160,6 +160,9 @@ void tell_folder_failure(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    win32qt::set_no_display_advice(no_display_advice());
+#endif
     const StartRequest request = read_command_line(program_arguments(argc, argv));
     switch (request.kind) {
         case StartRequest::Kind::Help: tell(Stream::Out, help_text()); return 0;

@@ -2,9 +2,9 @@
 // only place of the core that knows the system: directory enumeration by
 // wildcard pattern (this header), positional reads (positional_file.h),
 // atomic replacement of a file (replacement_file.h), paths and names
-// (file_names.h), the Win32 base types (win32_types.h). On Linux the
-// enumeration is our own, offering the Win32 calls the listing makes; on
-// Windows the system's are used.
+// (file_names.h). On Linux the enumeration is our own, offering the Win32
+// calls the listing makes with the few Win32 types they take; on Windows the
+// system's are used.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,16 @@
 
 #include "filesys/file_names.h"
 #include "filesys/positional_file.h"
-#include "filesys/win32_types.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+
+using BOOL = int;
+using HANDLE = void*;
+
+#define MAX_PATH 260
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 
 // Only the name is filled; the listing reads nothing else.
 struct WIN32_FIND_DATAA {

@@ -86,7 +86,11 @@ private:
 
     template <class Call>
     bool run(ReplaceStep step, Call call);
+    // Each system's own (replacement_file_posix.cpp, replacement_file_windows.cpp):
+    // the file path_ names, into target_, and what a new temporary file takes
+    // on before it is written; false with the reason in errno or GetLastError.
     bool find_target();
+    bool settle_temporary() const;
     bool create_temporary();
     void open_in_place();
     bool flush_buffer();

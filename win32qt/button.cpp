@@ -100,7 +100,7 @@ private:
     bool automatic_;
 };
 
-LRESULT get_check(const HWND__& w) {
+LRESULT get_check(const Window& w) {
     if (w.kind != Kind::CheckBox && w.kind != Kind::RadioButton) return 0;
     auto* button = static_cast<QAbstractButton*>(w.widget);
     auto* box = qobject_cast<QCheckBox*>(button);
@@ -108,7 +108,7 @@ LRESULT get_check(const HWND__& w) {
     return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
-LRESULT set_check(HWND__& w, WPARAM state) {
+LRESULT set_check(Window& w, WPARAM state) {
     if (w.kind != Kind::CheckBox && w.kind != Kind::RadioButton) return 0;
     auto* button = static_cast<QAbstractButton*>(w.widget);
     auto* box = qobject_cast<QCheckBox*>(button);
@@ -127,14 +127,14 @@ LRESULT set_check(HWND__& w, WPARAM state) {
     return 0;
 }
 
-bool is_auto_radio(const HWND__& w) {
+bool is_auto_radio(const Window& w) {
     return w.kind == Kind::RadioButton && (w.style & bs_typemask) == bs_autoradiobutton;
 }
 
 // A clicked auto radio button is checked and unchecks the others of its group.
-void clicked(HWND__& button) {
+void clicked(Window& button) {
     if (is_auto_radio(button)) {
-        for (HWND__* other : button.dialog->group_of(button)) {
+        for (Window* other : button.dialog->group_of(button)) {
             if (other != &button && is_auto_radio(*other)) set_check(*other, BST_UNCHECKED);
         }
         set_check(button, BST_CHECKED);
@@ -142,7 +142,7 @@ void clicked(HWND__& button) {
     notify_parent(button, BN_CLICKED);
 }
 
-LRESULT set_text(HWND__& w, LPARAM text) {
+LRESULT set_text(Window& w, LPARAM text) {
     const QString& shown = store_text(w, text);
     if (w.kind == Kind::GroupBox)
         static_cast<QGroupBox*>(w.widget)->setTitle(shown);
@@ -151,13 +151,13 @@ LRESULT set_text(HWND__& w, LPARAM text) {
     return TRUE;
 }
 
-LRESULT get_text(const HWND__& w, WPARAM room, LPARAM buffer) {
+LRESULT get_text(const Window& w, WPARAM room, LPARAM buffer) {
     const QString shown = w.kind == Kind::GroupBox ? static_cast<QGroupBox*>(w.widget)->title()
                                                    : static_cast<QAbstractButton*>(w.widget)->text();
     return copy_text(w, shown, room, buffer);
 }
 
-LRESULT button_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT button_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case wm_settext: return set_text(w, lparam);
         case wm_gettext: return get_text(w, wparam, lparam);
@@ -169,7 +169,7 @@ LRESULT button_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-bool create_button(HWND__& w, QWidget* parent) {
+bool create_button(Window& w, QWidget* parent) {
     w.class_name = "BUTTON";
     const std::uint32_t type = w.style & bs_typemask;
     if (type == bs_pushbutton || type == bs_defpushbutton) {

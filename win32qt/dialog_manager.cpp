@@ -36,7 +36,7 @@ constexpr std::uint32_t ws_caption = 0x00C00000;
 constexpr std::uint32_t dialog_styles = ds_3dlook | ds_setfont | ds_modalframe | ds_noidlemsg | ws_popup |
                                         ws_visible | ws_clipsiblings | ws_caption | ws_sysmenu;
 
-LRESULT dialog_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT dialog_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case wm_settext: w.widget->setWindowTitle(store_text(w, lparam)); return TRUE;
         case wm_gettext: return copy_text(w, w.widget->windowTitle(), wparam, lparam);
@@ -46,7 +46,7 @@ LRESULT dialog_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 struct ControlClass {
     const char16_t* name;  // upper case
-    bool (*create)(HWND__& window, QWidget* parent);
+    bool (*create)(Window& window, QWidget* parent);
 };
 
 constexpr ControlClass control_classes[] = {
@@ -164,9 +164,9 @@ void DialogWindow::notify(NMHDR& header) {
     call_procedure(WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
-void notify_parent(HWND__& control, int code) { control.dialog->command(control.id, code, &control); }
+void notify_parent(Window& control, int code) { control.dialog->command(control.id, code, &control); }
 
-void notify_parent(HWND__& control, NMHDR& header) {
+void notify_parent(Window& control, NMHDR& header) {
     header.hwndFrom = &control;
     header.idFrom = UINT_PTR(control.id);
     control.dialog->notify(header);
@@ -205,8 +205,8 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DialogWindow::add_control(const ControlTemplate& t) {
-    auto window = std::make_unique<HWND__>();
-    HWND__& w = *window;
+    auto window = std::make_unique<Window>();
+    Window& w = *window;
     w.id = t.id;
     w.style = t.style;
     w.dialog = this;
@@ -244,7 +244,7 @@ void DialogWindow::add_control(const ControlTemplate& t) {
     controls_.push_back(std::move(window));
 }
 
-bool DialogWindow::can_focus(const HWND__& c) {
+bool DialogWindow::can_focus(const Window& c) {
     return c.kind != Kind::Static && c.kind != Kind::GroupBox && c.kind != Kind::Other &&
            c.widget->isEnabled() && !c.widget->isHidden();
 }
@@ -253,11 +253,11 @@ HWND DialogWindow::first_tab_stop() { return next_tab_item(nullptr, false); }
 
 // As GetNextDlgTabItem: the next (previous) control with WS_TABSTOP that can
 // take the focus, wrapping; from itself when it is the only one.
-HWND DialogWindow::next_tab_item(const HWND__* from, bool previous) {
+HWND DialogWindow::next_tab_item(const Window* from, bool previous) {
     const int n = int(controls_.size());
     const int at = from ? int(index_of(from)) : (previous ? 0 : n - 1);
     for (int k = 1; k <= n; ++k) {
-        HWND__& c = *controls_[std::size_t(((at + (previous ? -k : k)) % n + n) % n)];
+        Window& c = *controls_[std::size_t(((at + (previous ? -k : k)) % n + n) % n)];
         if ((c.style & ws_tabstop) && can_focus(c)) return &c;
     }
     return nullptr;
@@ -265,12 +265,12 @@ HWND DialogWindow::next_tab_item(const HWND__* from, bool previous) {
 
 // As GetNextDlgGroupItem: the next (previous) visible, enabled control of
 // from's group, wrapping within the group; from itself when there is none.
-HWND DialogWindow::next_group_item(HWND__& from, bool previous) {
+HWND DialogWindow::next_group_item(Window& from, bool previous) {
     const auto [first, last] = group_range(index_of(&from));
     const int size = int(last - first);
     const int at = int(index_of(&from) - first);
     for (int k = 1; k < size; ++k) {
-        HWND__& c = *controls_[first + std::size_t(((at + (previous ? -k : k)) % size + size) % size)];
+        Window& c = *controls_[first + std::size_t(((at + (previous ? -k : k)) % size + size) % size)];
         if (c.widget->isEnabled() && !c.widget->isHidden()) return &c;
     }
     return &from;
@@ -284,14 +284,14 @@ std::pair<std::size_t, std::size_t> DialogWindow::group_range(std::size_t index)
     return {first, last};
 }
 
-std::vector<HWND__*> DialogWindow::group_of(const HWND__& control) const {
+std::vector<Window*> DialogWindow::group_of(const Window& control) const {
     const auto [first, last] = group_range(index_of(&control));
-    std::vector<HWND__*> group;
+    std::vector<Window*> group;
     for (std::size_t i = first; i < last; ++i) group.push_back(controls_[i].get());
     return group;
 }
 
-std::size_t DialogWindow::index_of(const HWND__* window) const {
+std::size_t DialogWindow::index_of(const Window* window) const {
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         if (controls_[i].get() == window) return i;
     }
@@ -314,7 +314,7 @@ void DialogWindow::show_focus_cues() {
 
 // The dialog manager's focus move: an edit box so reached has all its text
 // selected, with the caret at the end.
-void DialogWindow::focus(HWND__& control) {
+void DialogWindow::focus(Window& control) {
     control.widget->setFocus(Qt::OtherFocusReason);
     if (control.kind == Kind::Edit) static_cast<QLineEdit*>(control.widget)->selectAll();
 }
@@ -323,7 +323,7 @@ void DialogWindow::focus(HWND__& control) {
 // the next (previous) control of its group, whatever its class, and an auto
 // radio button reached so is clicked. Windows sends the focus that lands on
 // a label on to the tab stop before the label.
-void DialogWindow::arrow_key(HWND__& from, bool previous) {
+void DialogWindow::arrow_key(Window& from, bool previous) {
     HWND to = next_group_item(from, previous);
     if (!can_focus(*to)) to = next_tab_item(to, true);
     if (!to || to == &from) return;

@@ -35,7 +35,7 @@ public:
 
     // The controls of control's group: from the last control at or before it
     // that starts a group up to the next one that does.
-    std::vector<HWND__*> group_of(const HWND__& control) const;
+    std::vector<Window*> group_of(const Window& control) const;
 
     // A control's notification; none reach the procedure before WM_INITDIALOG.
     void command(int id, int code, HWND control);
@@ -49,14 +49,14 @@ protected:
 private:
     INT_PTR call_procedure(UINT message, WPARAM wparam, LPARAM lparam);
     void add_control(const ControlTemplate& t);
-    static bool can_focus(const HWND__& control);
+    static bool can_focus(const Window& control);
     HWND first_tab_stop();
-    HWND next_tab_item(const HWND__* from, bool previous);
-    HWND next_group_item(HWND__& from, bool previous);
+    HWND next_tab_item(const Window* from, bool previous);
+    HWND next_group_item(Window& from, bool previous);
     std::pair<std::size_t, std::size_t> group_range(std::size_t index) const;
-    std::size_t index_of(const HWND__* window) const;
-    void focus(HWND__& control);
-    void arrow_key(HWND__& from, bool previous);
+    std::size_t index_of(const Window* window) const;
+    void focus(Window& control);
+    void arrow_key(Window& from, bool previous);
     bool dialog_key(HWND control, QKeyEvent* event);
     void show_focus_cues();
     enum class MenuMode { none, menu_bar, moving };
@@ -66,8 +66,8 @@ private:
 
     DLGPROC procedure_;
     LPARAM param_;
-    HWND__ self_;
-    std::vector<std::unique_ptr<HWND__>> controls_;
+    Window self_;
+    std::vector<std::unique_ptr<Window>> controls_;
     BaseUnits base_{};
     int default_id_ = IDOK;
     bool opened_ = false;
@@ -86,8 +86,8 @@ private:
 };
 
 // WM_COMMAND to the control's dialog, e.g. BN_CLICKED or EN_CHANGE.
-void notify_parent(HWND__& control, int code);
+void notify_parent(Window& control, int code);
 // WM_NOTIFY to the control's dialog; fills in header's sender fields.
-void notify_parent(HWND__& control, NMHDR& header);
+void notify_parent(Window& control, NMHDR& header);
 
 }  // namespace win32qt

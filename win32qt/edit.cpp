@@ -302,14 +302,14 @@ private:
     UndoStep undo_;
 };
 
-EditBox* line_of(const HWND__& w) { return static_cast<EditBox*>(w.widget); }
+EditBox* line_of(const Window& w) { return static_cast<EditBox*>(w.widget); }
 
-LRESULT set_text(HWND__& w, LPARAM text) {
+LRESULT set_text(Window& w, LPARAM text) {
     line_of(w)->set_text(store_text(w, text));
     return TRUE;
 }
 
-LRESULT edit_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT edit_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case wm_settext: return set_text(w, lparam);
         case wm_gettext: return copy_text(w, line_of(w)->text(), wparam, lparam);
@@ -319,7 +319,7 @@ LRESULT edit_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-bool create_edit(HWND__& w, QWidget* parent) {
+bool create_edit(Window& w, QWidget* parent) {
     w.class_name = "EDIT";
     check_style(w, control_styles | ws_border | es_alignmask | es_password | es_autohscroll | es_readonly);
     // Without it Windows takes no more text than the box shows; ours scrolls.

@@ -11,7 +11,7 @@ namespace win32qt {
 
 ListModel::~ListModel() { remove_window(&header_); }
 
-void ListModel::attach_header(QHeaderView* header, LRESULT (*proc)(HWND__&, UINT, WPARAM, LPARAM)) {
+void ListModel::attach_header(QHeaderView* header, LRESULT (*proc)(Window&, UINT, WPARAM, LPARAM)) {
     header_.widget = header;
     header_.proc = proc;
     add_window(&header_);

@@ -24,7 +24,7 @@ public:
     ~ListModel() override;
 
     // The header control gets a handle of its own, living as long as the list.
-    void attach_header(QHeaderView* header, LRESULT (*proc)(HWND__&, UINT, WPARAM, LPARAM));
+    void attach_header(QHeaderView* header, LRESULT (*proc)(Window&, UINT, WPARAM, LPARAM));
     HWND header_window() { return &header_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -90,7 +90,7 @@ private:
     std::string text_;
     int rows_ = 0;
     bool changing_ = false;
-    HWND__ header_;
+    Window header_;
     std::uint64_t generation_ = 0;  // counts changes, so a sort sees one made by its comparison
 };
 

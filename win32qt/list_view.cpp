@@ -34,14 +34,14 @@ ListModel& model_of(QWidget* view) {
     return *static_cast<ListModel*>(static_cast<QTableView*>(view)->model());
 }
 
-ListModel& model_of(const HWND__& w) { return model_of(w.widget); }
+ListModel& model_of(const Window& w) { return model_of(w.widget); }
 
 // Item and column fields the list does not keep are reported.
-void check_item(const HWND__& w, const LVITEMA& item) {
+void check_item(const Window& w, const LVITEMA& item) {
     if (item.mask & ~UINT(LVIF_TEXT | LVIF_PARAM)) unsupported(w, "item mask 0x%x", item.mask);
 }
 
-LRESULT insert_column(HWND__& w, WPARAM index, LPARAM lparam) {
+LRESULT insert_column(Window& w, WPARAM index, LPARAM lparam) {
     if (!lparam) return -1;
     const auto& column = *reinterpret_cast<const LVCOLUMNA*>(lparam);
     if (column.mask & ~UINT(LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM))
@@ -51,40 +51,40 @@ LRESULT insert_column(HWND__& w, WPARAM index, LPARAM lparam) {
     return model_of(w).insert_column(int(index), column);
 }
 
-LRESULT delete_all_items(HWND__& w) {
+LRESULT delete_all_items(Window& w) {
     model_of(w).delete_all();
     return TRUE;
 }
 
-LRESULT set_item_count(HWND__& w, WPARAM rows) { return model_of(w).reserve_rows(rows); }
+LRESULT set_item_count(Window& w, WPARAM rows) { return model_of(w).reserve_rows(rows); }
 
-LRESULT insert_item(HWND__& w, LPARAM lparam) {
+LRESULT insert_item(Window& w, LPARAM lparam) {
     if (!lparam) return -1;
     const auto& item = *reinterpret_cast<const LVITEMA*>(lparam);
     check_item(w, item);
     return model_of(w).insert_item(item);
 }
 
-LRESULT set_item(HWND__& w, LPARAM lparam) {
+LRESULT set_item(Window& w, LPARAM lparam) {
     if (!lparam) return FALSE;
     const auto& item = *reinterpret_cast<const LVITEMA*>(lparam);
     check_item(w, item);
     return model_of(w).set_item(item);
 }
 
-LRESULT get_item(HWND__& w, LPARAM item) {
+LRESULT get_item(Window& w, LPARAM item) {
     return item && model_of(w).get_item(*reinterpret_cast<LVITEMA*>(item));
 }
 
-LRESULT get_item_text(HWND__& w, WPARAM index, LPARAM item) {
+LRESULT get_item_text(Window& w, WPARAM index, LPARAM item) {
     return item ? model_of(w).copy_text(int(index), *reinterpret_cast<const LVITEMA*>(item)) : 0;
 }
 
-LRESULT sort_items(HWND__& w, WPARAM param, LPARAM compare) {
+LRESULT sort_items(Window& w, WPARAM param, LPARAM compare) {
     return model_of(w).sort_items(reinterpret_cast<PFNLVCOMPARE>(compare), LPARAM(param));
 }
 
-LRESULT header_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT header_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     ListModel& model = model_of(w.widget->parentWidget());
     auto* item = reinterpret_cast<HDITEMA*>(lparam);
     switch (message) {
@@ -102,7 +102,7 @@ LRESULT header_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 // The next selected item after start (-1: from the first), or -1.
-LRESULT next_selected(HWND__& w, WPARAM start, LPARAM flags) {
+LRESULT next_selected(Window& w, WPARAM start, LPARAM flags) {
     if (!(flags & LVNI_SELECTED)) return -1;  // the only search the layer has
     const auto* view = static_cast<QTableView*>(w.widget);
     const int rows = view->model()->rowCount();
@@ -116,7 +116,7 @@ LRESULT next_selected(HWND__& w, WPARAM start, LPARAM flags) {
 // and the space bar, whose virtual-key codes are their characters.
 class KeyDown final : public QObject {
 public:
-    KeyDown(HWND__& list) : QObject(list.widget), list_(list) {}
+    KeyDown(Window& list) : QObject(list.widget), list_(list) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -134,7 +134,7 @@ protected:
     }
 
 private:
-    HWND__& list_;
+    Window& list_;
 };
 
 // Report view without full-row select: a selected row is highlighted on its
@@ -210,9 +210,10 @@ public:
 
 protected:
     // Qt makes the first row current when the list gets the focus; Windows
-    // leaves the list without a focused row until a key or click gives it one.
+    // leaves the list without a focused row until a key or click gives it one,
+    // so QAbstractItemView's handler, which does that, is passed over.
     void focusInEvent(QFocusEvent* event) override {
-        QAbstractScrollArea::focusInEvent(event);
+        QAbstractScrollArea::focusInEvent(event);  // NOLINT(bugprone-parent-virtual-call): see above
         viewport()->update();
     }
 
@@ -464,7 +465,7 @@ private:
     Marquee marquee_;
 };
 
-LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT list_view_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case LVM_INSERTCOLUMNA: return insert_column(w, wparam, lparam);
         case LVM_DELETEALLITEMS: return delete_all_items(w);
@@ -483,7 +484,7 @@ LRESULT list_view_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-bool create_list_view(HWND__& w, QWidget* parent) {
+bool create_list_view(Window& w, QWidget* parent) {
     w.class_name = "SysListView32";
     // Every list shows as a report.
     if ((w.style & lvs_typemask) != lvs_report)
@@ -526,7 +527,7 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     QObject::connect(header, &QHeaderView::sectionResized, model,
                      [model](int index, int, int width) { model->column_resized(index, width); });
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, model, [model] { model->show_sort_mark(); });
-    HWND__* list = &w;
+    Window* list = &w;
     QObject::connect(header, &QHeaderView::sectionClicked, model, [list](int section) {
         NMLISTVIEW click = {};
         click.hdr.code = LVN_COLUMNCLICK;
@@ -542,6 +543,6 @@ bool create_list_view(HWND__& w, QWidget* parent) {
     return true;
 }
 
-void publish_list(HWND__& list_view) { model_of(list_view).publish(); }
+void publish_list(Window& list_view) { model_of(list_view).publish(); }
 
 }  // namespace win32qt

@@ -19,7 +19,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!text) text = "";
     if (message_box_hook()) return message_box_hook()(owner, text, caption, type);
     if (!win32qt::ensure_application()) return 0;
-    HWND__* parent = win32qt::checked(owner);
+    win32qt::Window* parent = win32qt::checked(owner);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (type & 0xF0) {
         case MB_ICONERROR: icon = QMessageBox::Critical; break;

@@ -26,7 +26,7 @@ bool names(const NameOrNumber& name, LPCSTR resource) {
 }  // namespace
 
 bool register_resources(const unsigned char* res, std::size_t size) {
-    resource_files().push_back({res, size});
+    resource_files().emplace_back(res, size);
     return true;
 }
 

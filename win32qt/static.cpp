@@ -25,13 +25,13 @@ QString without_prefix(const QString& text) {
     return out;
 }
 
-LRESULT set_text(HWND__& w, LPARAM text) {
+LRESULT set_text(Window& w, LPARAM text) {
     const QString& shown = store_text(w, text);
     static_cast<QLabel*>(w.widget)->setText((w.style & ss_noprefix) ? shown : without_prefix(shown));
     return TRUE;
 }
 
-LRESULT static_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT static_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case wm_settext: return set_text(w, lparam);
         default: return default_proc(w, message, wparam, lparam);
@@ -40,7 +40,7 @@ LRESULT static_proc(HWND__& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-bool create_static(HWND__& w, QWidget* parent) {
+bool create_static(Window& w, QWidget* parent) {
     w.class_name = "STATIC";
     const std::uint32_t type = w.style & ss_typemask;
     if (type > ss_right && type != ss_simple && type != ss_leftnowordwrap)

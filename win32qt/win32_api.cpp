@@ -17,18 +17,18 @@
 namespace win32qt {
 namespace {
 
-std::unordered_set<const HWND__*>& live_windows() {
-    static std::unordered_set<const HWND__*> windows;
+std::unordered_set<const Window*>& live_windows() {
+    static std::unordered_set<const Window*> windows;
     return windows;
 }
 
 int no_display_status = 1;
+const char* no_display_advice = nullptr;
 
 void no_display() {
-    std::fprintf(stderr,
-                 "%s: the dialog needs a display (X11 or Wayland) and none is available; "
-                 "korvo-clockr-cli lists the same rec files without one, e.g. korvo-clockr-cli 'rec/*.rec'\n",
-                 program_invocation_short_name);
+    std::fprintf(stderr, "%s: the dialog needs a display (X11 or Wayland) and none is available%s%s\n",
+                 program_invocation_short_name, no_display_advice ? "; " : "",
+                 no_display_advice ? no_display_advice : "");
     std::fflush(stderr);
     _exit(no_display_status);
 }
@@ -43,9 +43,9 @@ char module_tag;
 
 }  // namespace
 
-void add_window(const HWND__* window) { live_windows().insert(window); }
-void remove_window(const HWND__* window) { live_windows().erase(window); }
-HWND__* checked(HWND window) { return live_windows().count(window) ? window : nullptr; }
+void add_window(const Window* window) { live_windows().insert(window); }
+void remove_window(const Window* window) { live_windows().erase(window); }
+Window* checked(HWND window) { return live_windows().count(window) ? window : nullptr; }
 
 bool display_named() {
     const auto set = [](const char* name) {
@@ -56,6 +56,7 @@ bool display_named() {
 }
 
 void set_no_display_status(int status) { no_display_status = status; }
+void set_no_display_advice(const char* advice) { no_display_advice = advice; }
 
 bool ensure_application() {
     if (QApplication::instance()) return true;
@@ -69,12 +70,12 @@ bool ensure_application() {
 }
 
 QWidget* widget_of(HWND window) {
-    HWND__* w = checked(window);
+    Window* w = checked(window);
     return w ? w->widget : nullptr;
 }
 
 BaseUnits dialog_base_units(HWND dialog) {
-    HWND__* w = checked(dialog);
+    Window* w = checked(dialog);
     return w && w->kind == Kind::Dialog ? w->dialog->base_units() : BaseUnits{0, 0};
 }
 
@@ -82,6 +83,7 @@ BaseUnits dialog_base_units(HWND dialog) {
 
 using win32qt::checked;
 using win32qt::Kind;
+using win32qt::Window;
 
 void InitCommonControls() { win32qt::ensure_application(); }
 
@@ -93,25 +95,25 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR resource, HWND owner, DLGPROC procedur
     if (!procedure || !win32qt::ensure_application()) return -1;
     win32qt::DialogTemplate t;
     if (!win32qt::find_dialog_template(resource, t)) return -1;
-    HWND__* parent = checked(owner);
+    Window* parent = checked(owner);
     win32qt::DialogWindow dialog(t, parent ? parent->widget : nullptr, procedure, init_param);
     return dialog.run();
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
-    HWND__* w = checked(dialog);
+    Window* w = checked(dialog);
     if (!w || w->kind != Kind::Dialog) return FALSE;
     w->dialog->end(result);
     return TRUE;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-    HWND__* w = checked(dialog);
+    Window* w = checked(dialog);
     return w && w->kind == Kind::Dialog ? w->dialog->item(id) : nullptr;
 }
 
 int GetWindowTextA(HWND window, LPSTR text, int room) {
-    HWND__* w = checked(window);
+    Window* w = checked(window);
     if (!text || room <= 0) return 0;
     text[0] = '\0';
     if (!w) return 0;
@@ -119,13 +121,13 @@ int GetWindowTextA(HWND window, LPSTR text, int room) {
 }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
-    HWND__* w = checked(window);
+    Window* w = checked(window);
     if (!w) return FALSE;
     return BOOL(win32qt::send(*w, win32qt::wm_settext, 0, reinterpret_cast<LPARAM>(text)));
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    HWND__* w = checked(window);
+    Window* w = checked(window);
     return w ? win32qt::send(*w, message, wparam, lparam) : 0;
 }
 
@@ -134,7 +136,7 @@ LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wparam, LP
 }
 
 BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
-    HWND__* w = checked(window);
+    Window* w = checked(window);
     if (!w || !w->widget) return FALSE;
     w->widget->update();
     return TRUE;

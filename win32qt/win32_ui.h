@@ -42,17 +42,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filesys/win32_types.h"
+#include "win32qt/win32_types.h"
 
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HGLOBAL = HANDLE;
 
-struct HWND__;
-using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+// What the handles point to; a module is only ever compared.
+namespace win32qt {
+struct Window;
+struct Module;
+}  // namespace win32qt
+using HWND = win32qt::Window*;
+using HINSTANCE = win32qt::Module*;
 using HMODULE = HINSTANCE;
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
@@ -252,6 +255,9 @@ namespace win32qt {
 bool display_named();
 // The exit status of that end (and of a display named but not there); 1 unless set.
 void set_no_display_status(int status);
+// What the program's user can do instead, added to that line; nothing unless
+// set. advice must live as long as the program.
+void set_no_display_advice(const char* advice);
 }  // namespace win32qt
 
 #endif

@@ -21,7 +21,7 @@ std::function<void(const char*)>& unsupported_hook() {
 
 }  // namespace
 
-void unsupported(const HWND__& window, const char* format, ...) {
+void unsupported(const Window& window, const char* format, ...) {
     char what[200];
     va_list arguments;
     va_start(arguments, format);
@@ -42,7 +42,7 @@ void set_unsupported_hook(std::function<void(const char* report)> hook) {
     unsupported_hook() = std::move(hook);
 }
 
-void check_style(const HWND__& window, std::uint32_t honoured) {
+void check_style(const Window& window, std::uint32_t honoured) {
     if (const std::uint32_t rest = window.style & ~honoured)
         unsupported(window, "style 0x%08x", unsigned(rest));
 }
@@ -56,14 +56,14 @@ QString to_qstring(const char* bytes) {
     return bytes ? to_qstring(bytes, qsizetype(std::strlen(bytes))) : QString();
 }
 
-const QString& store_text(HWND__& window, LPARAM text) {
+const QString& store_text(Window& window, LPARAM text) {
     const auto* bytes = reinterpret_cast<const char*>(text);
     window.set_bytes = bytes ? bytes : "";
     window.set_text = to_qstring(bytes);
     return window.set_text;
 }
 
-LRESULT copy_text(const HWND__& window, const QString& shown, WPARAM room, LPARAM buffer) {
+LRESULT copy_text(const Window& window, const QString& shown, WPARAM room, LPARAM buffer) {
     auto* text = reinterpret_cast<char*>(buffer);
     if (!text || room == 0) return 0;
     const std::string bytes = shown == window.set_text ? window.set_bytes : shown.toUtf8().toStdString();
@@ -73,7 +73,7 @@ LRESULT copy_text(const HWND__& window, const QString& shown, WPARAM room, LPARA
     return LRESULT(n);
 }
 
-LRESULT default_proc(HWND__& window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT default_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case wm_settext: store_text(window, lparam); return TRUE;
         case wm_gettext: return copy_text(window, window.set_text, wparam, lparam);

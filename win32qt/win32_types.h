@@ -1,19 +1,15 @@
-// filesys: the Win32 base types, for the Win32 calls offered on Linux here
-// (the enumeration) and in win32qt/ (the dialog's). On Windows windows.h
-// gives them.
+// win32qt: the Win32 base types the dialog's calls take on Linux (Windows'
+// windows.h gives them); BOOL and HANDLE are those of filesys's enumeration.
 #pragma once
-
-#ifdef _WIN32
-#include <windows.h>
-#else
 
 #include <cstddef>
 #include <cstdint>
 
+#include "filesys/find_files.h"
+
 #define WINAPI
 #define CALLBACK
 
-using BOOL = int;
 using UINT = unsigned int;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -25,14 +21,8 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using SIZE_T = std::size_t;
 using SHORT = std::int16_t;
-using HANDLE = void*;
 
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0
-#endif
-
-#define MAX_PATH 260
-#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
-
 #endif
