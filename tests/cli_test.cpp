@@ -365,7 +365,7 @@ TEST_F(Cli, ReportFailuresKeepTheOldPage) {
         EXPECT_EQ(read_file(dir.path() / "page.html"), old) << step;
     }
     // What would be ignored is refused.
-    for (const char* other : {"--summary", "--best", "--sort time", "--format json"}) {
+    for (const char* other : {"--summary", "--best", "--history", "--sort time", "--format json"}) {
         const CliRun r = cli(dir, std::string("--report page.html ") + other);
         EXPECT_EQ(r.status, 2) << other;
         EXPECT_EQ(r.err.rfind("korvo-clockr-cli: --report excludes " +
