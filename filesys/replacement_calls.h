@@ -7,11 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filesys/replacement_file.h"
+#include "filesys/file_handle.h"
 
 namespace replacement_calls {
 
-using Handle = ReplacementFile::Handle;
+using Handle = FileHandle;
 
 // A temporary file of ours this much older than now was left by a run that
 // ended early; a live run renames its own long before (where the system has

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesys/file_handle.h"
+
 // Room for the paths a replacement works with (the file, a link's target,
 // the temporary file beside it), terminator included.
 constexpr int replace_path_room = 4096;
@@ -75,11 +77,7 @@ public:
     // user knows it ("the report").
     void describe_failure(char* text, std::size_t size, const char* name, const char* what) const;
 
-#ifdef _WIN32
-    using Handle = void*;  // a HANDLE
-#else
-    using Handle = int;
-#endif
+    using Handle = FileHandle;
 
 private:
     enum class Mode : std::uint8_t { Closed, Unnamed, Named, InPlace };

@@ -14,6 +14,7 @@
 
 #include "filesys/file_names.h"
 #include "filesys/replacement_calls.h"
+#include "filesys/replacement_file.h"
 
 namespace replacement_calls {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "filesys/replacement_calls.h"
+#include "filesys/replacement_file.h"
 
 namespace replacement_calls {
 namespace {
