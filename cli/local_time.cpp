@@ -31,8 +31,21 @@ std::tm calendar_fields(const date::year_month_day& ymd, const date::hh_mm_ss<st
     return fields;
 }
 
+// The local time at seconds since 1970 UTC, and whether daylight saving is
+// in force then into isdst where given.
+std::optional<date::local_seconds> local_at(std::int64_t seconds, int* isdst = nullptr) {
+    std::tm f{};
+    if (!local_fields(seconds, f)) return std::nullopt;
+    if (isdst) *isdst = f.tm_isdst;
+    const date::local_days day{date::year{f.tm_year + 1900} / (f.tm_mon + 1) / f.tm_mday};
+    return day + std::chrono::hours{f.tm_hour} + std::chrono::minutes{f.tm_min} +
+           std::chrono::seconds{f.tm_sec};
+}
+
 // The local time t as seconds since 1970 UTC: mktime finds the offset in
-// force then.
+// force then. A t that the clocks skip or repeat is the first moment whose
+// local time is t or later: the jump over a skipped t, the first of a
+// repeated one; mktime's own choice there differs between C libraries.
 std::optional<std::int64_t> from_local(date::local_seconds t) {
     const auto day = date::floor<date::days>(t);
     const date::year_month_day ymd{day};
@@ -41,7 +54,27 @@ std::optional<std::int64_t> from_local(date::local_seconds t) {
     fields.tm_isdst = -1;  // the zone's rules say whether daylight saving is in force
     const std::time_t utc = std::mktime(&fields);
     if (utc == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(utc);
+    const auto found = static_cast<std::int64_t>(utc);
+    constexpr std::int64_t day_seconds = 86400;
+    const std::optional<date::local_seconds> at = local_at(found), before = local_at(found - day_seconds),
+                                             after = local_at(found + day_seconds);
+    if (!at || !before || !after) return found;
+    if (*at == t) {
+        // Repeated where the clocks went back within the day around it.
+        const std::int64_t back = (before->time_since_epoch().count() - (found - day_seconds)) -
+                                  (after->time_since_epoch().count() - (found + day_seconds));
+        const std::optional<date::local_seconds> earlier = back > 0 ? local_at(found - back) : std::nullopt;
+        return earlier && *earlier == t ? found - back : found;
+    }
+    // Skipped: over the two days around it the local time only rises.
+    std::int64_t low = found - day_seconds, high = found + day_seconds;  // local: before t, and t or later
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        const std::optional<date::local_seconds> local = local_at(middle);
+        if (!local) return found;
+        (*local >= t ? high : low) = middle;
+    }
+    return high;
 }
 
 // text has digits where shape has 9 and the same character elsewhere: the
@@ -99,13 +132,9 @@ public:
 private:
     // The offset in force at t, from its local fields.
     static std::optional<std::int64_t> offset_at(std::int64_t t, int& isdst) {
-        std::tm f{};
-        if (!local_fields(t, f)) return std::nullopt;
-        isdst = f.tm_isdst;
-        const date::sys_days day{date::year{f.tm_year + 1900} / (f.tm_mon + 1) / f.tm_mday};
-        const date::sys_seconds local = day + std::chrono::hours{f.tm_hour} + std::chrono::minutes{f.tm_min} +
-                                        std::chrono::seconds{f.tm_sec};
-        return local.time_since_epoch().count() - t;
+        const std::optional<date::local_seconds> local = local_at(t, &isdst);
+        if (!local) return std::nullopt;
+        return local->time_since_epoch().count() - t;
     }
 
     void learn(std::int64_t hour) {

@@ -1602,6 +1602,45 @@ TEST(CliDates, ADateIsItsLocalDayAcrossTheChangeToSummerTime) {
               "after.rec     internal 1    s   0:27.47\n");
 }
 
+// A local time the clocks skip (02:00 to 02:59 on 2026-03-29 in test_zone) is
+// the moment they jumped; one they repeat (02:00 to 02:59 on 2026-10-25) is
+// its first moment: the same on every C library.
+TEST(CliDates, ASkippedOrRepeatedLocalTimeIsItsFirstMomentOrLater) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    constexpr std::int64_t jump = 1774746000;  // 2026-03-29 01:00 UTC: 02:00 CET is 03:00 CEST
+    constexpr std::int64_t back = 1792890000;  // 2026-10-25 01:00 UTC: 03:00 CEST is 02:00 CET
+    const std::pair<const char*, std::int64_t> runs[] = {{"a_before_jump", jump - 1},  // 01:59:59 CET
+                                                         {"b_at_jump", jump},          // 03:00 CEST
+                                                         {"c_summer", back - 1801},    // 02:29:59 CEST
+                                                         {"d_summer", back - 1800},    // 02:30 CEST
+                                                         {"e_winter", back + 1800}};   // 02:30 CET
+    for (const auto& [name, seconds] : runs) {
+        const fs::path path = dir.path() / "rec" / (std::string(name) + ".rec");
+        write_file(path, single_player(on_level("QWQUU001.LEV", 12)));
+        set_modified(path, seconds);
+    }
+    const struct {
+        const char* options;
+        const char* kept;
+    } cases[] = {
+        {"--until 2026-03-29T01:59", "a_before_jump.rec\n"},
+        {"--until 2026-03-29T02:30", "a_before_jump.rec\n"},
+        {"--since 2026-03-29T02:30 --until 2026-03-29T03:00", "b_at_jump.rec\n"},
+        {"--since '2026-03-29 02:00:00' --until 2026-03-29", "b_at_jump.rec\n"},
+        {"--since 2026-10-25T02:30 --until 2026-10-25T02:30", "d_summer.rec\n"},
+        {"--since 2026-10-25T02:30:00 --until 2026-10-25", "d_summer.rec\ne_winter.rec\n"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(dir, std::string("--sort date --format csv ") + c.options);
+        EXPECT_EQ(r.status, 0) << c.options << r.err;
+        std::string kept;
+        for (const std::string& line : lines_of(r.out))
+            if (line.rfind("rec file", 0) != 0) kept += line.substr(0, line.find(',')) + "\n";
+        EXPECT_EQ(kept, c.kept) << c.options;
+    }
+}
+
 // A zone half an hour off UTC whose summer time starts at 02:15: the change
 // falls inside an hour of UTC, whose rows must each get their own offset; the
 // hours around it one offset for all their rows.
