@@ -15,31 +15,43 @@ void copy_text(char* room, std::size_t capacity, const char* text) {
 
 }  // namespace
 
+// A text longer than a block gets a block of its own.
+const char* HeldRows::keep(const char* text) {
+    const std::size_t n = std::strlen(text) + 1;
+    if (n > text_left_) {
+        const std::size_t room = std::max(n, text_block_size);
+        text_blocks_.emplace_back(new char[room]);
+        text_free_ = text_blocks_.back().get();
+        text_left_ = room;
+    }
+    char* kept = text_free_;
+    std::memcpy(kept, text, n);
+    text_free_ += n;
+    text_left_ -= n;
+    return kept;
+}
+
 void HeldRows::add(const ListRow& row, std::uint32_t pass) {
-    const auto keep = [this](const char* text) {
-        const std::size_t at = texts_.size();
-        texts_.append(text, std::strlen(text) + 1);
-        return at;
-    };
-    Held held{};
-    held.rec_file = keep(row.rec_file);
-    held.lev_file = keep(row.lev_file);
-    held.time = keep(row.time);
-    copy_text(held.s_m, s_m_text_capacity, row.s_m);
-    held.finished = row.finished;
-    held.facts_known = row.facts_known;
-    held.finish_time = row.finish_time;
-    held.modified = row.modified;
-    held.size = row.size;
+    if (size_ % rows_per_block == 0) blocks_.emplace_back(new Held[rows_per_block]);
+    Held& held = blocks_.back()[size_ % rows_per_block];
+    held.row.rec_file = keep(row.rec_file);
+    held.row.lev_file = keep(row.lev_file);
+    held.row.time = keep(row.time);
+    copy_text(held.row.s_m, s_m_text_capacity, row.s_m);
+    held.row.finished = row.finished;
+    held.row.facts_known = row.facts_known;
+    held.row.finish_time = row.finish_time;
+    held.row.modified = row.modified;
+    held.row.size = row.size;
     held.pass = pass;
-    rows_.push_back(held);
+    ++size_;
 }
 
 void HeldRows::get(std::size_t i, ListRow& row) const {
-    const Held& held = rows_[i];
-    copy_text(row.rec_file, path_capacity, texts_.data() + held.rec_file);
-    copy_text(row.lev_file, level_text_capacity, texts_.data() + held.lev_file);
-    copy_text(row.time, time_text_capacity, texts_.data() + held.time);
+    const HeldRow& held = (*this)[i];
+    copy_text(row.rec_file, path_capacity, held.rec_file);
+    copy_text(row.lev_file, level_text_capacity, held.lev_file);
+    copy_text(row.time, time_text_capacity, held.time);
     copy_text(row.s_m, s_m_text_capacity, held.s_m);
     row.finished = held.finished;
     row.facts_known = held.facts_known;
@@ -49,14 +61,14 @@ void HeldRows::get(std::size_t i, ListRow& row) const {
 }
 
 const char* HeldRows::text(std::size_t i, SortColumn column) const {
-    const Held& held = rows_[i];
+    const HeldRow& held = (*this)[i];
     switch (column) {
-        case SortColumn::RecFile: return texts_.data() + held.rec_file;
-        case SortColumn::LevFile: return texts_.data() + held.lev_file;
+        case SortColumn::RecFile: return held.rec_file;
+        case SortColumn::LevFile: return held.lev_file;
         case SortColumn::SM: return held.s_m;
-        case SortColumn::Time: return texts_.data() + held.time;
+        case SortColumn::Time: return held.time;
     }
-    return texts_.data() + held.rec_file;
+    return held.rec_file;
 }
 
 std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse, bool three_digits) const {
@@ -70,8 +82,8 @@ std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse, bo
 std::vector<std::size_t> HeldRows::by_date(bool reverse) const {
     // The times side by side, not read from rows scattered over the heap at
     // every comparison; the index settles ties, which keeps the order stable.
-    std::vector<std::pair<std::int64_t, std::size_t>> keys(rows_.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {rows_[i].modified, i};
+    std::vector<std::pair<std::int64_t, std::size_t>> keys(size_);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {(*this)[i].modified, i};
     std::sort(keys.begin(), keys.end(), [reverse](const auto& a, const auto& b) {
         if (a.first != b.first) return reverse ? a.first > b.first : a.first < b.first;
         return a.second < b.second;

@@ -1,24 +1,38 @@
-// cli/held_rows: the rows --sort holds until the last pass has ended, each in
-// the room its texts take, not in a ListRow's room for the longest path: a
-// year of runs is a hundred thousand rows.
+// cli/held_rows: the rows --sort, --history and --report hold until the last
+// pass has ended, each in the room its texts take, not in a ListRow's room
+// for the longest path: a year of runs is a hundred thousand rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
+// A held row: a ListRow's fields under the same names, its texts kept by
+// the HeldRows that hold it.
+struct HeldRow {
+    const char* rec_file;
+    const char* lev_file;
+    const char* time;
+    char s_m[s_m_text_capacity + 1];
+    bool finished, facts_known;
+    double finish_time;
+    std::int64_t modified, size;
+};
+
 class HeldRows {
 public:
     void add(const ListRow& row, std::uint32_t pass);
-    std::size_t size() const { return rows_.size(); }
-    // Row i as it was added.
+    std::size_t size() const { return size_; }
+    // Row i as it was added; it and its texts stay where they are while rows are added.
+    const HeldRow& operator[](std::size_t i) const { return at(i).row; }
+    // Row i as a ListRow, for those who print one.
     void get(std::size_t i, ListRow& row) const;
-    std::uint32_t pass(std::size_t i) const { return rows_[i].pass; }
-    // Row i's text in column; valid until the next add.
+    std::uint32_t pass(std::size_t i) const { return at(i).pass; }
+    // Row i's text in column.
     const char* text(std::size_t i, SortColumn column) const;
 
     // Indexes in --sort's order: by column, or by modification time (newest
@@ -28,13 +42,20 @@ public:
 
 private:
     struct Held {
-        std::size_t rec_file, lev_file, time;  // where each text starts in texts_
-        char s_m[s_m_text_capacity + 1];
-        bool finished, facts_known;
-        double finish_time;
-        std::int64_t modified, size;
+        HeldRow row;
         std::uint32_t pass;
     };
-    std::vector<Held> rows_;
-    std::string texts_;  // the texts one after the other, each ending in NUL
+    // Rows and texts in blocks that never move: growing copies nothing and
+    // touches no page twice, which a year of runs would feel.
+    static constexpr std::size_t rows_per_block = 4096;
+    static constexpr std::size_t text_block_size = 65536;
+
+    const Held& at(std::size_t i) const { return blocks_[i / rows_per_block][i % rows_per_block]; }
+    const char* keep(const char* text);
+
+    std::vector<std::unique_ptr<Held[]>> blocks_;
+    std::size_t size_ = 0;
+    std::vector<std::unique_ptr<char[]>> text_blocks_;
+    char* text_free_ = nullptr;  // the room left in the last text block
+    std::size_t text_left_ = 0;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -12,19 +10,12 @@
 #include "cli/summary.h"
 #include "filesys/file_names.h"
 
-std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
+std::vector<LevelHistory> personal_best_history(const HeldRows& rows, bool three_digits,
                                                 const TimeWindow& shown) {
-    const std::vector<LevelGroup> groups = level_groups(rows, three_digits);
-    // A level's groups are side by side, s before m, and rows share a group
-    // exactly when their lev and s/m texts are equal: by lev text the first.
-    std::unordered_map<std::string_view, std::size_t> first_group;
-    first_group.reserve(groups.size());
-    for (std::size_t g = groups.size(); g-- > 0;) first_group[rows[groups[g].first].lev_file] = g;
-    const auto group_of = [&](const ListRow& row) {
-        std::size_t g = first_group.at(row.lev_file);
-        while (std::string_view(rows[groups[g].first].s_m) != row.s_m) ++g;
-        return g;
-    };
+    std::vector<std::size_t> group_of;
+    const std::vector<LevelGroup> groups = level_groups(
+        rows.size(), [&rows](std::size_t i, SortColumn column) { return rows.text(i, column); }, three_digits,
+        &group_of);
 
     // The time beside the index, not read from rows all over the heap at
     // every comparison; the index settles equal times, as a stable sort would.
@@ -34,6 +25,7 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
         std::size_t row;
     };
     std::vector<Run> runs;
+    runs.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].facts_known) continue;
         if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
@@ -46,7 +38,7 @@ std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows
     std::vector<LevelHistory> history(groups.size());
     std::vector<std::optional<std::int64_t>> best(groups.size());
     for (const Run& run : runs) {
-        const std::size_t g = group_of(rows[run.row]);
+        const std::size_t g = group_of[run.row];
         if (best[g] && run.value >= *best[g]) continue;
         if (shown.holds(rows[run.row])) history[g].improvements.push_back({run.row, best[g]});
         best[g] = run.value;
@@ -73,12 +65,14 @@ struct Shown {
 };
 
 // Calls print for each run of history in order.
-void for_each_run(const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+void for_each_run(const HeldRows& rows, const std::vector<LevelHistory>& history,
                   const std::function<std::string(std::size_t)>& path_of, bool three_digits,
                   const std::function<void(const Shown&)>& print) {
+    ListRow row;  // the few runs shown, each as the printers take a row
     for (const LevelHistory& level : history) {
         for (const Improvement& i : level.improvements) {
-            Shown run{&rows[i.row], name_to_utf8(path_of(i.row).c_str()), "", i.previous_best, {}, "", ""};
+            rows.get(i.row, row);
+            Shown run{&row, name_to_utf8(path_of(i.row).c_str()), "", i.previous_best, {}, "", ""};
             char modified[utc_text_room];
             format_utc(run.row->modified, modified);
             run.modified = modified;
@@ -92,7 +86,7 @@ void for_each_run(const std::vector<ListRow>& rows, const std::vector<LevelHisto
     }
 }
 
-void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+void print_text(Output& out, const HeldRows& rows, const std::vector<LevelHistory>& history,
                 const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     std::vector<std::vector<std::string>> table = {{"lev file", "s/m", "date", "time", "gain", "rec file"}};
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
@@ -103,7 +97,7 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
     if (table.size() > 1) out.put(aligned_columns(table, {false, false, false, false, false, false}).c_str());
 }
 
-void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
+void print_delimited(Output& out, Format format, const HeldRows& rows,
                      const std::vector<LevelHistory>& history,
                      const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     out.put(delimited_line(format, {"lev file", "players", "rec file", "path", "modified", "time",
@@ -120,7 +114,7 @@ void print_delimited(Output& out, Format format, const std::vector<ListRow>& row
 }
 
 // One object a line, as the rows' JSON.
-void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelHistory>& history,
+void print_json(Output& out, const HeldRows& rows, const std::vector<LevelHistory>& history,
                 const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     using nlohmann::ordered_json;
     const std::string units = three_digits ? "_ms" : "_cs";
@@ -153,8 +147,7 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
 
 }  // namespace
 
-void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
-                   const std::vector<LevelHistory>& history,
+void print_history(Output& out, Format format, const HeldRows& rows, const std::vector<LevelHistory>& history,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     switch (format) {
         case Format::Csv:

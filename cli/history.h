@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/held_rows.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
@@ -21,10 +22,11 @@ struct TimeWindow {
 
     bool open() const { return !since && !until; }
     // A run whose file's time is unknown is in the open window only.
-    bool holds(const ListRow& row) const {
-        return open() ||
-               (row.facts_known && (!since || row.modified >= *since) && (!until || row.modified <= *until));
+    bool holds(bool facts_known, std::int64_t modified) const {
+        return open() || (facts_known && (!since || modified >= *since) && (!until || modified <= *until));
     }
+    bool holds(const ListRow& row) const { return holds(row.facts_known, row.modified); }
+    bool holds(const HeldRow& row) const { return holds(row.facts_known, row.modified); }
 };
 
 // One run that lowered its level's best: its index in rows, and the best
@@ -48,13 +50,12 @@ struct LevelHistory {
 // their previous best; levels without one are left out. A run whose file's
 // time is unknown cannot be placed and is left out. Values in hundredths
 // (thousandths with three_digits), as time_text_value gives them.
-std::vector<LevelHistory> personal_best_history(const std::vector<ListRow>& rows, bool three_digits,
+std::vector<LevelHistory> personal_best_history(const HeldRows& rows, bool three_digits,
                                                 const TimeWindow& shown = {});
 
 // Prints history over rows in format, a line a run that lowered its level's
 // best: text and table alike, for people (level, date, time, gain; nothing
 // at all without a run); csv, tsv and json with each run's path (path_of,
 // by its index in rows), its file's time in UTC and the previous best.
-void print_history(Output& out, Format format, const std::vector<ListRow>& rows,
-                   const std::vector<LevelHistory>& history,
+void print_history(Output& out, Format format, const HeldRows& rows, const std::vector<LevelHistory>& history,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits);

@@ -35,6 +35,11 @@ void LevelTally::add(const ListRow& row, std::uint32_t pass) {
     }
 }
 
+void LevelTally::for_each_best(const std::function<void(ListRow&, std::uint32_t)>& visit) {
+    for (const Group& g : groups_)
+        if (g.counts.best) visit(rows_[*g.counts.best], passes_[*g.counts.best]);
+}
+
 std::vector<LevelGroup> LevelTally::groups() const {
     struct Keyed {
         SortKey level, s_m;

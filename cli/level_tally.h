@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     // lev file order, s before m; their indexes are into rows().
     std::vector<LevelGroup> groups() const;
     const std::vector<ListRow>& rows() const { return rows_; }
+    // Calls visit(row, pass) on each group's best row, the one --best and
+    // the summary show, to complete it.
+    void for_each_best(const std::function<void(ListRow&, std::uint32_t)>& visit);
     std::uint32_t pass(std::size_t index) const { return passes_[index]; }
 
 private:

@@ -6,7 +6,15 @@
 
 #include "cli/options.h"
 #include "filesys/file_names.h"
+#include "filesys/positional_file.h"
 #include "listing/row_order.h"
+
+FactsFrom facts_from(const CommandLine& line) {
+    if (line.since || line.until || line.history || line.report) return FactsFrom::pass;
+    const bool shown = line.format.value_or(Format::Text) != Format::Text || line.sort == SortBy::Date;
+    if (line.best || line.summary) return line.summary || shown ? FactsFrom::rows_taken : FactsFrom::nowhere;
+    return shown ? FactsFrom::pass : FactsFrom::nowhere;
+}
 
 void ListedRows::begin_pass(const char* pattern) {
     std::string folder(folder_length(pattern, Separators::SlashOrBackslash), '\0');
@@ -17,23 +25,15 @@ void ListedRows::begin_pass(const char* pattern) {
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
     if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
-    // --history measures the window's improvements against every earlier run.
-    const bool in_window = TimeWindow{line_.since, line_.until}.holds(row);
-    if (!in_window && !line_.history) {
-        // The page's history counts the runs before the window towards each best before it.
-        if (line_.report && line_.since && row.facts_known && row.modified < *line_.since)
-            earlier_.push_back(row);
-        return;
-    }
-    if (in_window) ++runs_kept_;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
-    if (line_.history) {
-        whole_.add(row, pass);
-    } else if (line_.best) {
+    // --history and the page measure the window's improvements against every earlier run.
+    if (line_.history || line_.report) held_.add(row, pass);
+    if (!TimeWindow{line_.since, line_.until}.holds(row)) return;
+    ++runs_kept_;
+    if (line_.best)
         best_.add(row, pass);
-    } else {
+    else if (!line_.history)  // its rows are taken once its history is known
         take(row, pass);
-    }
 }
 
 // The one way to stat.txt: the rows in pass order, or --best's in the level
@@ -41,37 +41,39 @@ void ListedRows::add_row(int, const ListRow& row) {
 void ListedRows::take(const ListRow& row, std::uint32_t pass) {
     if (report_) report_->add_row(rows_taken_, row);
     ++rows_taken_;
-    if (line_.report) {
-        whole_.add(row, pass);
-    } else if (line_.summary) {
+    if (line_.summary)
         summed_.add(row, pass);
-    } else if (line_.sort) {
+    else if (line_.sort)
         taken_.add(row, pass);
-    } else {
+    else if (!line_.report)  // the page is made from held()
         printer_.print(row, folder(pass));
-    }
 }
 
 void ListedRows::finish() {
-    if (line_.history || line_.report) {
-        // Grown compactly, then copied out once into room of the right size.
-        held_.resize(whole_.size());
-        held_passes_.resize(whole_.size());
-        for (std::size_t i = 0; i < whole_.size(); ++i) {
-            whole_.get(i, held_[i]);
-            held_passes_[i] = whole_.pass(i);
-        }
-        whole_ = HeldRows{};
-    }
     if (line_.history) {
         history_ = personal_best_history(held_, line_.list.three_digits, {line_.since, line_.until});
+        ListRow row;
         for (const LevelHistory& level : history_) {
             for (const Improvement& i : level.improvements) {
-                if (report_) report_->add_row(rows_taken_, held_[i.row]);
+                held_.get(i.row, row);
+                if (report_) report_->add_row(rows_taken_, row);
                 ++rows_taken_;
             }
         }
         return;
+    }
+    if (facts_from(line_) == FactsFrom::rows_taken) {
+        // Asked now of the few rows shown, not of every file by the pass;
+        // before --best's rows are taken, as the summary's are copies of them.
+        LevelTally& shown = line_.best ? best_ : summed_;
+        shown.for_each_best([this](ListRow& row, std::uint32_t pass) {
+            PositionalFile file;
+            const FileFacts facts =
+                file.open((folders_[pass] + row.rec_file).c_str()) ? file.facts_now() : FileFacts{};
+            row.modified = facts.modified;
+            row.size = facts.size;
+            row.facts_known = facts.known;
+        });
     }
     if (line_.best) {
         for (const LevelGroup& group : best_.groups())

@@ -16,6 +16,13 @@
 #include "listing/listing.h"
 #include "listing/text_report.h"
 
+// Where the rows' file times and sizes come from: the pass, which costs a
+// status call a file on Linux (the date filters, --sort date, --history,
+// --report, and the formats that show them); after it, for the few rows
+// --best and --summary show; or nowhere, where nothing shows them.
+enum class FactsFrom { nowhere, pass, rows_taken };
+FactsFrom facts_from(const CommandLine& line);
+
 class ListedRows final : public RowSink {
 public:
     // report: stat.txt, or null without --txt.
@@ -47,14 +54,12 @@ public:
     std::string summed_path(std::size_t index) const {
         return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
     }
-    // After finish, with --history: every row of the players asked for, in
-    // the window or not; with --report: the rows taken. And a row's path as read.
-    const std::vector<ListRow>& held() const { return held_; }
+    // With --history and --report: every row of the players asked for, in
+    // the window or not. And a row's path as read.
+    const HeldRows& held() const { return held_; }
     std::string path(std::size_t held_index) const {
-        return folders_[held_passes_[held_index]] + held_[held_index].rec_file;
+        return folders_[held_.pass(held_index)] + held_[held_index].rec_file;
     }
-    // With --report and --since: the runs the window leaves out for being older, which the history counts.
-    const std::vector<ListRow>& earlier() const { return earlier_; }
     // With --history, after finish: over held().
     const std::vector<LevelHistory>& history() const { return history_; }
 
@@ -83,12 +88,7 @@ private:
     // taken, and each taken row with its pass for --sort to reorder.
     LevelTally best_, summed_;
     HeldRows taken_;
-    // The rows --history and --report go over whole, with their passes, as
-    // they come and after the last pass; --history's findings; the page's
-    // runs before its window.
-    HeldRows whole_;
-    std::vector<ListRow> held_;
-    std::vector<std::uint32_t> held_passes_;
+    // The rows --history and --report go over whole, and --history's findings.
+    HeldRows held_;
     std::vector<LevelHistory> history_;
-    std::vector<ListRow> earlier_;
 };

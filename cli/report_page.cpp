@@ -92,28 +92,34 @@ void put_coordinate(std::string& out, std::int64_t tenths) {
     }
 }
 
-std::string day_text(const ListRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
+std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
 
 const char* const kind_s_m[2] = {"s", "m"};
 const char* const kind_names[2] = {"single-player", "two-player"};
 
-bool is_kind(const ListRow& row, int kind) { return std::strcmp(row.s_m, kind_s_m[kind]) == 0; }
+bool is_kind(const HeldRow& row, int kind) { return std::strcmp(row.s_m, kind_s_m[kind]) == 0; }
 
-// The rows' best time per internal level and player count after each local
-// day with runs: what the charts draw.
+// One of the internal levels the page has a line for; any other is external.
+bool is_internal(const char* lev_text) {
+    const std::optional<int> level = internal_level_number(lev_text);
+    return level && *level >= 1 && *level <= internal_level_count;
+}
+
+// The window's best time per internal level and player count after each
+// local day with runs: what the charts draw.
 struct DayPoint {
     std::int64_t day = 0;  // the day's first second
     int finished[2] = {};
     std::int64_t sum[2] = {};
 };
 
-std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_digits) {
+std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window, bool three_digits) {
     // Each time beside its index, so that the sort reads no row; the index
     // settles equal times, as a stable sort would.
     std::vector<std::pair<std::int64_t, std::size_t>> by_time;
     by_time.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].facts_known && internal_level_number(rows[i].lev_file))
+        if (rows[i].facts_known && window.holds(rows[i]) && internal_level_number(rows[i].lev_file))
             by_time.emplace_back(rows[i].modified, i);
     std::sort(by_time.begin(), by_time.end());
     std::vector<std::size_t> order;
@@ -124,7 +130,7 @@ std::vector<DayPoint> day_points(const std::vector<ListRow>& rows, bool three_di
     std::vector<DayPoint> points;
     std::optional<LocalDay> day;
     for (const std::size_t i : order) {
-        const ListRow& row = rows[i];
+        const HeldRow& row = rows[i];
         if (!day || row.modified >= day->next) {
             if (day) points.push_back(now);
             day = local_day(row.modified);
@@ -327,7 +333,7 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     out += "</div>";
 }
 
-void put_headline(std::string& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
+void put_headline(std::string& out, const HeldRows& rows, const std::vector<LevelGroup>& groups,
                   bool three_digits) {
     out += "<div class=cards>";
     bool any = false;
@@ -349,8 +355,8 @@ void put_headline(std::string& out, const std::vector<ListRow>& rows, const std:
 
 // One player count's cells of a level: best time, when it was set, its rec
 // file, the runs and the finished runs; a level without a finished run marked.
-void put_level_cells(std::string& out, const std::vector<ListRow>& rows, const LevelGroup* group) {
-    const ListRow* best = group && group->best ? &rows[*group->best] : nullptr;
+void put_level_cells(std::string& out, const HeldRows& rows, const LevelGroup* group) {
+    const HeldRow* best = group && group->best ? &rows[*group->best] : nullptr;
     if (best) {
         out += "<td class=\"n first\">";
         out += best->time;
@@ -370,32 +376,29 @@ const char* const level_cells_head =
     "<th class=\"n first\">best</th><th>set on</th><th>rec file</th><th class=n>runs</th>"
     "<th class=n>finished</th>";
 
-// The rows' groups the page shows, each as level_groups makes it (its runs,
-// finished runs and best, the earliest on ties), found in one pass: the
-// internal levels by number and player count, and the most played external
-// levels, whose groups alone are put in their order.
+// The window's groups the page shows, each as level_groups makes it (its
+// runs, finished runs and best, the earliest on ties), found in one pass:
+// the internal levels by number and player count, and the most played
+// external levels, whose groups alone are put in their order.
 struct PageGroups {
     std::optional<LevelGroup> internal[internal_level_count + 1][2];
     std::vector<LevelGroup> externals;  // in the lev file order, s before m
     std::size_t external_levels = 0;    // all of them
-    // Whether a row's level is shown: internal, or one of the externals.
-    std::vector<bool> row_shown;
 };
 
-PageGroups page_groups(const std::vector<ListRow>& rows, bool three_digits) {
+PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool three_digits) {
     struct External {
         std::optional<LevelGroup> kinds[2];
         int runs = 0;
-        bool shown = false;
     };
     PageGroups page;
     std::vector<External> externals;
     std::unordered_map<std::string_view, std::size_t> external_of;
-    std::vector<std::size_t> row_external(rows.size(), SIZE_MAX);
     std::int64_t best_value[internal_level_count + 1][2] = {};
     std::vector<std::int64_t> external_best;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ListRow& row = rows[i];
+        const HeldRow& row = rows[i];
+        if (!window.holds(row)) continue;
         const int kind = is_kind(row, 1) ? 1 : 0;
         std::optional<LevelGroup>* group = nullptr;
         std::int64_t* best = nullptr;
@@ -409,7 +412,6 @@ PageGroups page_groups(const std::vector<ListRow>& rows, bool three_digits) {
                 externals.emplace_back();
                 external_best.resize(external_best.size() + 2);
             }
-            row_external[i] = at->second;
             ++externals[at->second].runs;
             group = &externals[at->second].kinds[kind];
             best = &external_best[at->second * 2 + static_cast<std::size_t>(kind)];
@@ -448,18 +450,13 @@ PageGroups page_groups(const std::vector<ListRow>& rows, bool three_digits) {
                       });
     order.resize(kept);
     std::sort(order.begin(), order.end(), level_order);
-    for (const std::size_t e : order) {
-        externals[e].shown = true;
+    for (const std::size_t e : order)
         for (const std::optional<LevelGroup>& g : externals[e].kinds)
             if (g) page.externals.push_back(*g);
-    }
-    page.row_shown.resize(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        page.row_shown[i] = row_external[i] == SIZE_MAX || externals[row_external[i]].shown;
     return page;
 }
 
-void put_internal_levels(std::string& out, const std::vector<ListRow>& rows, const PageGroups& groups) {
+void put_internal_levels(std::string& out, const HeldRows& rows, const PageGroups& groups) {
     bool kinds[2] = {};
     for (int level = 1; level <= internal_level_count; ++level)
         for (int kind = 0; kind < 2; ++kind) kinds[kind] = kinds[kind] || groups.internal[level][kind];
@@ -486,7 +483,7 @@ void put_internal_levels(std::string& out, const std::vector<ListRow>& rows, con
     out += "</tbody></table></div>";
 }
 
-void put_external_levels(std::string& out, const std::vector<ListRow>& rows, const PageGroups& groups) {
+void put_external_levels(std::string& out, const HeldRows& rows, const PageGroups& groups) {
     out += "<h2>External levels</h2>";
     const std::size_t levels = groups.external_levels;
     if (levels == 0) {
@@ -501,7 +498,7 @@ void put_external_levels(std::string& out, const std::vector<ListRow>& rows, con
     out += level_cells_head;
     out += "</tr></thead><tbody>";
     for (const LevelGroup& g : groups.externals) {
-        const ListRow& first = rows[g.first];
+        const HeldRow& first = rows[g.first];
         out += "<tr><td>";
         put_name(out, first.lev_file);
         out += "</td><td>";
@@ -517,27 +514,18 @@ void put_external_levels(std::string& out, const std::vector<ListRow>& rows, con
 // the time, the gain on the best before and the rec file. Internal levels,
 // then the external levels shown above.
 void put_history(std::string& out, const PageRuns& runs, const PageGroups& groups) {
-    const std::vector<ListRow>& rows = runs.rows;
+    const HeldRows& rows = runs.rows;
     std::vector<std::string_view> shown;  // the external levels', sorted
     shown.reserve(groups.externals.size());
     for (const LevelGroup& g : groups.externals) shown.emplace_back(rows[g.first].lev_file);
     std::sort(shown.begin(), shown.end());
-    // Only the shown levels' runs: the history of a level the page leaves out costs time for nothing.
-    std::vector<ListRow> all;
-    all.reserve(rows.size() + (runs.earlier ? runs.earlier->size() : 0));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (groups.row_shown[i]) all.push_back(rows[i]);
-    if (runs.earlier)
-        for (const ListRow& row : *runs.earlier)
-            if (internal_level_number(row.lev_file) ||
-                std::binary_search(shown.begin(), shown.end(), std::string_view(row.lev_file)))
-                all.push_back(row);
-
     out += "<h2>Personal-best history</h2>";
-    const std::vector<LevelHistory> history = personal_best_history(all, runs.three_digits, runs.window);
     bool any = false;
-    for (const LevelHistory& level : history) {
-        const ListRow& first = all[level.group.first];
+    for (const LevelHistory& level : personal_best_history(rows, runs.three_digits, runs.window)) {
+        const HeldRow& first = rows[level.group.first];
+        if (!is_internal(first.lev_file) &&
+            !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
+            continue;
         if (!any) {
             out +=
                 "<p class=note>The runs that lowered each level's best time, oldest first; the latest " +
@@ -556,7 +544,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             out += "</td>";
         };
         if (skipped > 0) {
-            const ListRow& oldest = all[steps.front().row];
+            const HeldRow& oldest = rows[steps.front().row];
             put_level();
             out += "<td colspan=4 class=note>" + std::to_string(skipped) + " earlier, from " +
                    (oldest.facts_known ? local_day_text(oldest.modified) : std::string("-")) + " at ";
@@ -564,7 +552,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             out += "</td></tr>";
         }
         for (std::size_t i = skipped; i < steps.size(); ++i) {
-            const ListRow& row = all[steps[i].row];
+            const HeldRow& row = rows[steps[i].row];
             if (i == skipped && skipped == 0)
                 put_level();
             else
@@ -597,7 +585,7 @@ std::string html_name(const char* name) {
 }
 
 std::string report_page(const PageRuns& runs) {
-    const std::vector<ListRow>& rows = runs.rows;
+    const HeldRows& rows = runs.rows;
     std::string out;
     out.reserve(std::size_t{64} * 1024);
     out +=
@@ -607,13 +595,17 @@ std::string report_page(const PageRuns& runs) {
     out += "</title><style>";
     out += style;
     out += "</style></head>\n<body><h1>Progress</h1><p class=sel>";
+    std::size_t runs_shown = 0;
     std::optional<std::int64_t> first, last;
-    for (const ListRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HeldRow& row = rows[i];
+        if (!runs.window.holds(row)) continue;
+        ++runs_shown;
         if (!row.facts_known) continue;
         first = std::min(first.value_or(row.modified), row.modified);
         last = std::max(last.value_or(row.modified), row.modified);
     }
-    out += std::to_string(rows.size()) + (rows.size() == 1 ? " run" : " runs") + " in ";
+    out += std::to_string(runs_shown) + (runs_shown == 1 ? " run" : " runs") + " in ";
     put_text(out, runs.listed);
     if (!runs.selected.empty()) {
         out += " (";
@@ -625,14 +617,14 @@ std::string report_page(const PageRuns& runs) {
     else if (first)
         out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
     out += "</p>\n";
-    const PageGroups groups = page_groups(rows, runs.three_digits);
+    const PageGroups groups = page_groups(rows, runs.window, runs.three_digits);
     std::vector<LevelGroup> internal_groups;
     for (const auto& level : groups.internal)
         for (const std::optional<LevelGroup>& g : level)
             if (g) internal_groups.push_back(*g);
     put_headline(out, rows, internal_groups, runs.three_digits);
     out += "\n";
-    put_charts(out, day_points(rows, runs.three_digits), runs.three_digits);
+    put_charts(out, day_points(rows, runs.window, runs.three_digits), runs.three_digits);
     out += "\n";
     put_internal_levels(out, rows, groups);
     out += "\n";

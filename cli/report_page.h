@@ -12,18 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "cli/held_rows.h"
 #include "cli/history.h"
 #include "listing/listing.h"
 
 // What the page is made from.
 struct PageRuns {
-    const std::vector<ListRow>& rows;  // the selected runs, in pass order
+    // The runs the options other than --since and --until keep, in pass
+    // order: those in window are the page's; the earlier ones count towards
+    // the best before each run of the history.
+    const HeldRows& rows;
     bool three_digits = false;
     std::string listed;    // where they were listed: "rec/*.rec"
     std::string selected;  // the options that selected them: "--players 1 --since 2w"; may be empty
-    // With --since: the runs before it that the other options keep, which
-    // count towards the best before each run of the history.
-    const std::vector<ListRow>* earlier = nullptr;
     TimeWindow window;
 };
 

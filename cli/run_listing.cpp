@@ -31,10 +31,7 @@ std::string listed_pattern(const std::string& pattern) {
 ListOptions pass_options(const CommandLine& line, const std::string& pattern) {
     ListOptions options = line.list;
     std::snprintf(options.pattern, sizeof options.pattern, "%s", pattern.c_str());
-    // The times and sizes cost a system call a file on Linux: only when shown, sorted or selected by.
-    const Format format = line.format.value_or(Format::Text);
-    options.file_facts = format != Format::Text || line.summary || line.history || line.report ||
-                         line.sort == SortBy::Date || line.since || line.until;
+    options.file_facts = facts_from(line) == FactsFrom::pass;
     return options;
 }
 
@@ -130,7 +127,6 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
                                                                      line.list.three_digits,
                                                                      patterns_text(patterns),
                                                                      filters_text(line),
-                                                                     &rows.earlier(),
                                                                      {line.since, line.until}}));
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)

@@ -6,18 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/held_rows.h"
 #include "cli/json_time.h"
 #include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
-std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows,
-                                            const std::vector<LevelGroup>& groups, const char* s_m,
-                                            bool three_digits) {
+template <class Rows>
+std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<LevelGroup>& groups,
+                                            const char* s_m, bool three_digits) {
     std::optional<std::int64_t> best[internal_level_count + 1];
     bool any = false;
     for (const LevelGroup& g : groups) {
-        const ListRow& first = rows[g.first];
+        const auto& first = rows[g.first];
         const std::optional<int> level = internal_level_number(first.lev_file);
         if (!level || std::strcmp(first.s_m, s_m) != 0) continue;
         any = true;
@@ -39,6 +40,11 @@ std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows,
     }
     return total;
 }
+
+template std::optional<InternalTotal> internal_total(const std::vector<ListRow>&,
+                                                     const std::vector<LevelGroup>&, const char*, bool);
+template std::optional<InternalTotal> internal_total(const HeldRows&, const std::vector<LevelGroup>&,
+                                                     const char*, bool);
 
 std::string total_time_text(std::int64_t value, bool three_digits) {
     const std::int64_t per_second = three_digits ? 1000 : 100;

@@ -23,9 +23,10 @@ struct InternalTotal {
 
 // Over the groups (as level_groups gives them for rows) whose s/m text is
 // s_m ("s" or "m"); nothing when no such group is of an internal level.
-std::optional<InternalTotal> internal_total(const std::vector<ListRow>& rows,
-                                            const std::vector<LevelGroup>& groups, const char* s_m,
-                                            bool three_digits);
+// Rows: a std::vector<ListRow> or HeldRows.
+template <class Rows>
+std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<LevelGroup>& groups,
+                                            const char* s_m, bool three_digits);
 
 // value (hundredths, or thousandths with three_digits) as a time text whose
 // minutes may pass 59: "92:05.31", "-0:02.28".

@@ -150,7 +150,9 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const Cli
                        [&rows](std::size_t i, SortColumn column) { return column_text(rows[i], column); });
 }
 
-std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
+std::vector<LevelGroup> level_groups(std::size_t count,
+                                     const std::function<const char*(std::size_t, SortColumn)>& text_of,
+                                     bool three_digits, std::vector<std::size_t>* row_groups) {
     // Rows share a group exactly when their lev and s/m texts are equal (the
     // keys below tell no two texts apart as equal): one pass counts the
     // groups, then the few groups are sorted, not the many rows.
@@ -158,24 +160,30 @@ std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool thre
         LevelGroup group;
         std::int64_t best_value = 0;  // once group.best is set
         SortKey level, s_m;
+        std::size_t found = 0;  // its place in the order found
     };
     std::vector<Counted> counted;
+    if (row_groups) row_groups->resize(count);
     std::unordered_map<std::string, std::size_t> by_texts;
     std::string texts;  // the lookup's key, reused
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        texts.assign(rows[i].lev_file).push_back('\0');
-        texts.append(rows[i].s_m);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* lev = text_of(i, SortColumn::LevFile);
+        const char* s_m = text_of(i, SortColumn::SM);
+        texts.assign(lev).push_back('\0');
+        texts.append(s_m);
         const auto found = by_texts.try_emplace(texts, counted.size());
         if (found.second) {
             counted.push_back({{},
                                0,
-                               sort_key(SortColumn::LevFile, rows[i].lev_file, three_digits),
-                               sort_key(SortColumn::SM, rows[i].s_m, three_digits)});
+                               sort_key(SortColumn::LevFile, lev, three_digits),
+                               sort_key(SortColumn::SM, s_m, three_digits),
+                               counted.size()});
             counted.back().group.first = i;
         }
+        if (row_groups) (*row_groups)[i] = found.first->second;
         Counted& c = counted[found.first->second];
         ++c.group.runs;
-        const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits);
+        const std::optional<std::int64_t> value = time_text_value(text_of(i, SortColumn::Time), three_digits);
         if (!value) continue;
         ++c.group.finished;
         // The earliest of the lowest: a later equal time is no better.
@@ -190,8 +198,20 @@ std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool thre
     });
     std::vector<LevelGroup> groups;
     groups.reserve(counted.size());
-    for (const Counted& c : counted) groups.push_back(c.group);
+    std::vector<std::size_t> place(counted.size());  // by the order found
+    for (const Counted& c : counted) {
+        place[c.found] = groups.size();
+        groups.push_back(c.group);
+    }
+    if (row_groups)
+        for (std::size_t& g : *row_groups) g = place[g];
     return groups;
+}
+
+std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
+    return level_groups(
+        rows.size(), [&rows](std::size_t i, SortColumn column) { return column_text(rows[i], column); },
+        three_digits);
 }
 
 std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool three_digits) {

@@ -82,6 +82,12 @@ struct LevelGroup {
 
 // The groups of rows in the lev file order, s before m within a level.
 std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits);
+// The same over count rows, text_of(i, column) giving row i's texts,
+// borrowed until the call returns; where row_groups is given, it gets each
+// row's group, as an index into the groups returned.
+std::vector<LevelGroup> level_groups(std::size_t count,
+                                     const std::function<const char*(std::size_t, SortColumn)>& text_of,
+                                     bool three_digits, std::vector<std::size_t>* row_groups = nullptr);
 
 // Per level and player count the finished row with the lowest time value
 // (the earlier in rows on equal values), as indexes into rows in the lev

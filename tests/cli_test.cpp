@@ -1022,6 +1022,12 @@ ListRow history_row(const char* lev, const char* s_m, const char* time,
     return row;
 }
 
+HeldRows held(const std::vector<ListRow>& rows) {
+    HeldRows kept;
+    for (const ListRow& row : rows) kept.add(row, 0);
+    return kept;
+}
+
 // The history in one line: "lev s/m: row<-previous best, ...; ...", "-" for none.
 std::string history_text(const std::vector<LevelHistory>& history, const std::vector<ListRow>& rows) {
     std::string text;
@@ -1033,6 +1039,48 @@ std::string history_text(const std::vector<LevelHistory>& history, const std::ve
                     (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
     }
     return text;
+}
+
+// Rows past a block's end, texts past a text block's and one longer than a
+// block: each row reads back as added, and what was handed out earlier stays
+// where it was while more rows come.
+TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
+    const auto row_number = [](std::size_t i) {
+        ListRow row{};
+        // Every 1,000th path is as long as a path can be.
+        const int width = i % 1000 == 0 ? path_capacity : 12;
+        std::snprintf(row.rec_file, sizeof row.rec_file, "%0*zu", width, i);
+        std::snprintf(row.lev_file, sizeof row.lev_file, "lev %zu", i % 97);
+        std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 2 ? "m" : "s");
+        std::snprintf(row.time, sizeof row.time, "0:%02zu.00", i % 60);
+        row.finished = true;
+        row.finish_time = static_cast<double>(i);
+        row.modified = static_cast<std::int64_t>(i) * 7;
+        row.size = static_cast<std::int64_t>(i) + 1;
+        row.facts_known = i % 3 != 0;
+        return row;
+    };
+    HeldRows held;
+    held.add(row_number(0), 0);
+    const char* first_path = held[0].rec_file;
+    constexpr std::size_t count = 10000;
+    for (std::size_t i = 1; i < count; ++i) held.add(row_number(i), static_cast<std::uint32_t>(i % 5));
+    ASSERT_EQ(held.size(), count);
+    EXPECT_EQ(held[0].rec_file, first_path);
+    ListRow back{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const ListRow want = row_number(i);
+        held.get(i, back);
+        ASSERT_STREQ(back.rec_file, want.rec_file) << i;
+        ASSERT_STREQ(held[i].lev_file, want.lev_file) << i;
+        ASSERT_STREQ(back.time, want.time) << i;
+        ASSERT_STREQ(back.s_m, want.s_m) << i;
+        ASSERT_EQ(back.modified, want.modified) << i;
+        ASSERT_EQ(back.size, want.size) << i;
+        ASSERT_EQ(back.facts_known, want.facts_known) << i;
+        ASSERT_EQ(back.finish_time, want.finish_time) << i;
+        ASSERT_EQ(held.pass(i), i % 5) << i;
+    }
 }
 
 // The runs that lowered each best, by modification time (ties in row order),
@@ -1084,9 +1132,10 @@ TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
         if (c.three_digits)
             for (ListRow& row : given)
                 if (row.finished) std::snprintf(row.time + std::strlen(row.time), 2, "0");
-        EXPECT_EQ(history_text(personal_best_history(given, c.three_digits, c.window), given), c.history);
+        EXPECT_EQ(history_text(personal_best_history(held(given), c.three_digits, c.window), given),
+                  c.history);
     }
-    EXPECT_EQ(personal_best_history({}, false).size(), 0u);
+    EXPECT_EQ(personal_best_history(HeldRows{}, false).size(), 0u);
 }
 
 // The level's group counts every row given, in the window or not.
@@ -1096,7 +1145,7 @@ TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
         history_row("Foo.lev", "s", "not finished", 200),
         history_row("Foo.lev", "s", "0:10.00", 300),
     };
-    const std::vector<LevelHistory> history = personal_best_history(rows, false, {250, std::nullopt});
+    const std::vector<LevelHistory> history = personal_best_history(held(rows), false, {250, std::nullopt});
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].group.first, 0u);
     EXPECT_EQ(history[0].group.runs, 3);

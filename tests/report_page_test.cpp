@@ -57,8 +57,14 @@ ListRow run(const char* rec, const char* lev, const char* s_m, const char* time,
     return row;
 }
 
+HeldRows held(const std::vector<ListRow>& rows) {
+    HeldRows kept;
+    for (const ListRow& row : rows) kept.add(row, 0);
+    return kept;
+}
+
 std::string page_of(const std::vector<ListRow>& rows, bool three_digits = false) {
-    return report_page({rows, three_digits, "rec/*.rec", "", nullptr, {}});
+    return report_page({held(rows), three_digits, "rec/*.rec", "", {}});
 }
 
 // The table row that begins with first_cell, up to its end.
@@ -244,10 +250,9 @@ TEST_F(ReportPage, HistoryGivesEachLevelsImprovementsWithTheirGains) {
     // --since 03-08: only the improvements from then, the earlier runs still
     // counting: r7's gain is on r6's 0:34.00.
     const std::int64_t since = march_1st_noon + 7 * day - 12 * hour;
-    const std::vector<ListRow> window(rows.begin() + 7, rows.begin() + 11),
-        earlier(rows.begin(), rows.begin() + 7);
+    const std::vector<ListRow> until_window_ends(rows.begin(), rows.begin() + 11);
     const std::string recent =
-        report_page({window, false, "rec/*.rec", "--since 2026-03-08", &earlier, {since, {}}});
+        report_page({held(until_window_ends), false, "rec/*.rec", "--since 2026-03-08", {since, {}}});
     const std::string recent_history = recent.substr(recent.find("<h2>Personal-best history</h2>"));
     EXPECT_NE(recent_history.find("<tr class=lev><td>internal 1</td><td>s</td><td>2026-03-08 12:00</td><td "
                                   "class=n>0:33.00</td><td class=n>0:01.00</td><td>r7.rec</td></tr>"),

@@ -291,6 +291,18 @@ TEST(BestPerLevel, LowestFinishedTimeEarliestOnTiesPerLevelAndPlayers) {
     EXPECT_EQ(groups[0].first, 3u);
     EXPECT_EQ(groups[3].first, 6u);
     EXPECT_FALSE(groups[3].best);
+    // Each row's group, as the groups come: internal 2 s, internal 10 s and m, Bar, Foo s and m.
+    std::vector<std::size_t> row_groups;
+    const std::vector<LevelGroup> again = level_groups(
+        rows.size(),
+        [&rows](std::size_t i, SortColumn column) {
+            const ListRow& r = rows[i];
+            return column == SortColumn::LevFile ? r.lev_file : column == SortColumn::SM ? r.s_m : r.time;
+        },
+        false, &row_groups);
+    EXPECT_EQ(row_groups, (std::vector<std::size_t>{4, 1, 5, 0, 2, 0, 3, 1, 1, 4}));
+    ASSERT_EQ(again.size(), groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) EXPECT_EQ(again[g].best, groups[g].best) << g;
     EXPECT_TRUE(best_per_level({}, false).empty());
     EXPECT_TRUE(best_per_level({row("a", "L", "s", "not finished")}, false).empty());
 }
