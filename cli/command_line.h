@@ -8,19 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/printers.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
-
-// What --sort orders by: a column (as the dialog's header clicks), or the
-// files' modification times.
-enum class SortBy : int {
-    RecFile = static_cast<int>(SortColumn::RecFile),
-    LevFile = static_cast<int>(SortColumn::LevFile),
-    SM = static_cast<int>(SortColumn::SM),
-    Time = static_cast<int>(SortColumn::Time),
-    Date,
-};
 
 struct CommandLine {
     std::optional<std::string> folder;  // -C: where to run, as if started there

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 
-#include "cli/command_line.h"
 #include "cli/printers.h"
 #include "filesys/replacement_file.h"
 #include "listing/listing.h"
@@ -118,6 +117,16 @@ inline constexpr Choice format_choices[] = {
 inline constexpr Choice players_choices[] = {
     {"1", 1},
     {"2", 2},
+};
+
+// What --sort orders by: a column (as the dialog's header clicks), or the
+// files' modification times.
+enum class SortBy : int {
+    RecFile = static_cast<int>(SortColumn::RecFile),
+    LevFile = static_cast<int>(SortColumn::LevFile),
+    SM = static_cast<int>(SortColumn::SM),
+    Time = static_cast<int>(SortColumn::Time),
+    Date,
 };
 
 inline constexpr Choice sort_choices[] = {
