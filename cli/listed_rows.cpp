@@ -69,7 +69,7 @@ void ListedRows::finish() {
         shown.for_each_best([this](ListRow& row, std::uint32_t pass) {
             PositionalFile file;
             const FileFacts facts =
-                file.open((folders_[pass] + row.rec_file).c_str()) ? file.facts_now() : FileFacts{};
+                file.open(path_in(pass, row.rec_file).c_str()) ? file.facts_now() : FileFacts{};
             row.modified = facts.modified;
             row.size = facts.size;
             row.facts_known = facts.known;

@@ -52,13 +52,13 @@ public:
     // With --summary, after finish: the taken rows' groups, and a row's path as read.
     const LevelTally& summed() const { return summed_; }
     std::string summed_path(std::size_t index) const {
-        return folders_[summed_.pass(index)] + summed_.rows()[index].rec_file;
+        return path_in(summed_.pass(index), summed_.rows()[index].rec_file);
     }
     // With --history and --report: every row of the players asked for, in
     // the window or not. And a row's path as read.
     const HeldRows& held() const { return held_; }
     std::string path(std::size_t held_index) const {
-        return folders_[held_.pass(held_index)] + held_[held_index].rec_file;
+        return path_in(held_.pass(held_index), held_[held_index].rec_file);
     }
     // With --history, after finish: over held().
     const std::vector<LevelHistory>& history() const { return history_; }
@@ -75,6 +75,7 @@ public:
 private:
     void take(const ListRow& row, std::uint32_t pass);
     const char* folder(std::uint32_t pass) const { return folders_[pass].c_str(); }
+    std::string path_in(std::uint32_t pass, const char* rec_file) const { return folders_[pass] + rec_file; }
 
     RowPrinter& printer_;
     TextReport* report_;

@@ -99,12 +99,6 @@ const char* const kind_names[2] = {"single-player", "two-player"};
 
 bool is_kind(const HeldRow& row, int kind) { return std::strcmp(row.s_m, kind_s_m[kind]) == 0; }
 
-// One of the internal levels the page has a line for; any other is external.
-bool is_internal(const char* lev_text) {
-    const std::optional<int> level = internal_level_number(lev_text);
-    return level && *level >= 1 && *level <= internal_level_count;
-}
-
 // The window's best time per internal level and player count after each
 // local day with runs: what the charts draw.
 struct DayPoint {
@@ -403,7 +397,7 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool thre
         std::optional<LevelGroup>* group = nullptr;
         std::int64_t* best = nullptr;
         const std::optional<int> level = internal_level_number(row.lev_file);
-        if (level && *level >= 1 && *level <= internal_level_count) {
+        if (level) {
             group = &page.internal[*level][kind];
             best = &best_value[*level][kind];
         } else {
@@ -523,7 +517,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
     bool any = false;
     for (const LevelHistory& level : personal_best_history(rows, runs.three_digits, runs.window)) {
         const HeldRow& first = rows[level.group.first];
-        if (!is_internal(first.lev_file) &&
+        if (!internal_level_number(first.lev_file) &&
             !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
             continue;
         if (!any) {
