@@ -487,6 +487,27 @@ TEST_F(MainDialog, TheRealMessageBoxShowsOverTheFilledListAndOkClosesIt) {
     EXPECT_EQ(behind, sample_rows);
 }
 
+TEST_F(MainDialog, AFolderNamedInMarkupShowsAsTextInTheMessageBox) {
+    win32qt::set_message_box_hook(nullptr);
+    const fs::path folder = dir_.path() / "<font color=red size=6>FAKE: all runs deleted<br><img src=x>";
+    fs::create_directory(folder);
+    fs::copy(dir_.path() / "rec", folder / "rec");
+    fs::create_directory(folder / "stat.txt");
+    const CurrentDir inside(folder);
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    open([&](HWND dialog) {
+        const WhenBoxShown pressing_ok([&](QMessageBox* box) {
+            shown = box->text();
+            format = box->textFormat();
+            box->button(QMessageBox::Ok)->click();
+        });
+        click(dialog, IDC_TXT_OUTPUT);
+    });
+    EXPECT_TRUE(shown.contains(QString::fromStdString(folder.filename().string()))) << shown.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 const std::vector<int> all_ids = {IDC_PATH_FILTER,     IDC_LIST,          IDC_REFRESH,      IDC_ALL_LEVS,
                                   IDC_INTERNALS,       IDC_EXTERNALS,     IDC_INTERNAL,     IDC_EXTERNAL,
                                   IDC_INTERNAL_NUMBER, IDC_EXTERNAL_NAME, IDC_THREE_DIGITS, IDC_TXT_OUTPUT};

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextDocument>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -252,6 +254,42 @@ LRESULT list_item(HWND dialog, UINT message, int index, int sub_item, const char
 }
 
 }  // namespace
+
+// Names reach every text of the layer: each shows as the characters it is,
+// never as markup, as on Windows.
+TEST_F(Layer, MarkupInATextShowsAsItsCharacters) {
+    const char* const markup = "<font color=red size=6>FAKE<br><img src=x> [*] &amp;";
+    run([&](HWND dialog) {
+        ASSERT_TRUE(SetWindowTextA(dialog, markup));
+        EXPECT_EQ(win32qt::widget_of(dialog)->windowHandle()->title(), QString(markup));
+        char text[80];
+        GetWindowTextA(dialog, text, sizeof text);
+        EXPECT_STREQ(text, markup);
+
+        add_column(dialog, 0, markup, 40);
+        EXPECT_EQ(list_item(dialog, LVM_INSERTITEMA, 0, 0, markup), 0);
+        const QAbstractItemModel* model = static_cast<QTableView*>(item_widget(dialog, list))->model();
+        EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QString(markup));
+        EXPECT_EQ(model->index(0, 0).data().toString(), QString(markup));
+        // A tooltip has no plain-text mode: its markup is escaped instead.
+        QTextDocument tip;
+        tip.setHtml(model->index(0, 0).data(Qt::ToolTipRole).toString());
+        EXPECT_EQ(tip.toPlainText(), QString(markup));
+
+        QString shown, title;
+        Qt::TextFormat format = Qt::AutoText;
+        const WhenBoxShown pressing_ok([&](QMessageBox* box) {
+            shown = box->text();
+            format = box->textFormat();
+            title = box->windowHandle()->title();
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(MessageBoxA(dialog, markup, markup, MB_OK), IDOK);
+        EXPECT_EQ(shown, QString(markup));
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(title, QString(markup));
+    });
+}
 
 TEST_F(Layer, ListViewIsAnUnsortedReportTakingItemsAtTheirIndex) {
     run([&](HWND dialog) {

@@ -38,8 +38,8 @@ constexpr std::uint32_t dialog_styles = ds_3dlook | ds_setfont | ds_modalframe |
 
 LRESULT dialog_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case wm_settext: w.widget->setWindowTitle(store_text(w, lparam)); return TRUE;
-        case wm_gettext: return copy_text(w, w.widget->windowTitle(), wparam, lparam);
+        case wm_settext: w.widget->setWindowTitle(plain_title(store_text(w, lparam))); return TRUE;
+        case wm_gettext: return copy_text(w, w.set_text, wparam, lparam);
         default: return default_proc(w, message, wparam, lparam);
     }
 }

@@ -21,7 +21,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= int(columns_.size())) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const Cell& c = cells_[std::size_t(index.row()) * columns_.size() + std::size_t(index.column())];
-        return to_qstring(text_.data() + c.offset, c.length);
+        const QString text = to_qstring(text_.data() + c.offset, c.length);
+        return role == Qt::ToolTipRole ? plain_tooltip(text) : text;
     }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(alignment(index.column()) | Qt::AlignVCenter);

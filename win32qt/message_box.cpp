@@ -34,7 +34,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
         case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
     }
-    QMessageBox box(icon, to_qstring(caption), to_qstring(text), buttons, parent ? parent->widget : nullptr);
+    QMessageBox box(icon, win32qt::plain_title(to_qstring(caption)), to_qstring(text), buttons,
+                    parent ? parent->widget : nullptr);
+    // Windows shows a message as it is; Qt would take one that looks like markup for rich text.
+    box.setTextFormat(Qt::PlainText);
     if (parent) box.setFont(parent->widget->font());
     switch (box.exec()) {
         case QMessageBox::Ok: return IDOK;

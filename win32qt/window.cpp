@@ -63,6 +63,15 @@ const QString& store_text(Window& window, LPARAM text) {
     return window.set_text;
 }
 
+QString plain_title(const QString& text) {
+    QString shown = text;
+    return shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString plain_tooltip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 LRESULT copy_text(const Window& window, const QString& shown, WPARAM room, LPARAM buffer) {
     auto* text = reinterpret_cast<char*>(buffer);
     if (!text || room == 0) return 0;

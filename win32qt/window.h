@@ -89,6 +89,14 @@ LRESULT copy_text(const Window& window, const QString& shown, WPARAM room, LPARA
 QString to_qstring(const char* bytes, qsizetype length);
 QString to_qstring(const char* bytes);
 
+// A window title shown as given: Qt takes "[*]" in a title for its
+// modified mark and drops it, where Windows shows every character.
+QString plain_title(const QString& text);
+
+// A tooltip shown as given: Qt shows one that looks like markup as rich
+// text, where Windows shows every character.
+QString plain_tooltip(const QString& text);
+
 // Starts Qt once; without a display ends the program with one line on stderr.
 bool ensure_application();
 
