@@ -12,6 +12,8 @@
 #include "cli/local_time.h"
 #include "cli/summary.h"
 #include "filesys/file_names.h"
+#include "filesys/folders.h"
+#include "filesys/positional_file.h"
 #include "filesys/replacement_file.h"
 #include "listing/row_order.h"
 
@@ -582,9 +584,7 @@ std::string report_page(const PageRuns& runs) {
     const HeldRows& rows = runs.rows;
     std::string out;
     out.reserve(std::size_t{64} * 1024);
-    out +=
-        "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
-        "<meta name=viewport content=\"width=device-width,initial-scale=1\"><title>Progress: ";
+    out += page_opening;
     put_text(out, runs.listed);
     out += "</title><style>";
     out += style;
@@ -627,6 +627,22 @@ std::string report_page(const PageRuns& runs) {
     put_history(out, runs, groups);
     out += "\n</body></html>\n";
     return out;
+}
+
+bool page_may_replace(const char* path) {
+    std::int64_t size = 0;
+    switch (path_kind(path, size)) {
+        case PathKind::Regular: break;
+        case PathKind::Other: return false;
+        // Nothing there to lose; where the system says nothing, the write says why it fails.
+        default: return true;
+    }
+    if (size == 0) return true;
+    constexpr std::size_t opening = sizeof page_opening - 1;
+    char head[opening];
+    PositionalFile file;
+    return file.open(path) && file.read_some_at(0, head, opening) == static_cast<std::int64_t>(opening) &&
+           std::memcmp(head, page_opening, opening) == 0;
 }
 
 std::optional<std::string> write_page(const char* path, const std::string& page) {

@@ -91,6 +91,14 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
             return 1;
         }
     }
+    // Checked where the page would go: -C's folder.
+    if (line.report && !page_may_replace(line.report->c_str())) {
+        std::fprintf(messages,
+                     "%s: %s %s: the file is there and is not a page that %s wrote; it is left as it is "
+                     "(give the page a new file's name)\nRun with --help for more information.\n",
+                     program_name, option(OptionId::Report).name, line.report->c_str(), program_name);
+        return 2;
+    }
     const Format format = line.format.value_or(Format::Text);
     const std::unique_ptr<RowPrinter> printer = make_printer(format, out, line.best);
     TextReport report;  // one for all passes, fed by ListedRows, which alone knows what --best chooses

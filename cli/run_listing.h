@@ -28,5 +28,6 @@ ListOptions pass_options(const CommandLine& line, const std::string& pattern);
 // given), with stat.txt where asked, and says on messages what there is to
 // say: a folder that could not be entered or listed, what -v asks, a failed
 // write; on terminals, that nothing was listed, and without -v how many
-// entries were left out. The exit status.
+// entries were left out. The exit status; 2, with nothing done, where
+// --report names a file that the page may not replace.
 int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Terminals terminals);

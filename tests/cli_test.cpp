@@ -23,6 +23,7 @@
 #include "cli/level_tally.h"
 #include "cli/options.h"
 #include "cli/printers.h"
+#include "cli/report_page.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "support/rec_writer.h"
@@ -328,7 +329,7 @@ TEST_F(Cli, ReportWritesThePageInsteadOfTheRows) {
 
 // As stat.txt: an error says what and why, exits 1, and the old page stays.
 TEST_F(Cli, ReportFailuresKeepTheOldPage) {
-    const std::string old = "old page";
+    const std::string old = page_opening + std::string("old</title>");
     const std::string here = fs::canonical(dir.path()).string();
     fs::create_directory(dir.path() / "folder.html");
     const std::pair<std::string, std::string> cases[] = {
@@ -375,6 +376,34 @@ TEST_F(Cli, ReportFailuresKeepTheOldPage) {
             << r.err;
     }
     EXPECT_EQ(cli(dir, "--report").err.substr(0, 52), "korvo-clockr-cli: --report: its value is missing; ex");
+}
+
+// The page's name forgotten, the shell expands the pattern: the first rec
+// file would be the page. Only a new file, an empty one, a stream or an
+// earlier page is written over.
+TEST_F(Cli, ReportNeverWritesOverAFileThatIsNotOneOfItsPages) {
+    const std::string rec = read_file(dir.path() / "rec/a.rec");
+    write_file(dir / "notes.html", Bytes{'<', 'p', '>'});
+    fs::create_symlink("rec/a.rec", dir.path() / "link.html");
+    for (const char* page : {"rec/a.rec", "notes.html", "link.html"}) {
+        SCOPED_TRACE(page);
+        const CliRun r = cli(dir, std::string("--report ") + page + " rec/*.rec");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "korvo-clockr-cli: --report " + std::string(page) +
+                      ": the file is there and is not a page that korvo-clockr-cli wrote; it is left as it "
+                      "is (give the page a new file's name)\nRun with --help for more information.\n");
+    }
+    EXPECT_EQ(read_file(dir.path() / "rec/a.rec"), rec);
+    EXPECT_EQ(read_file(dir.path() / "notes.html"), "<p>");
+
+    write_file(dir / "empty.html", Bytes{});
+    for (const char* page : {"new.html", "empty.html", "new.html", "/dev/null"}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(cli(dir, std::string("--report ") + page).status, 0);
+    }
+    EXPECT_EQ(read_file(dir.path() / "empty.html").rfind(page_opening, 0), 0u);
 }
 
 // A folder of count rec files and an old stat.txt.
