@@ -69,6 +69,7 @@ bool ReplacementFile::open(const char* path) {
     failed_ = false;
     target_exists_ = false;
     target_regular_ = false;
+    link_refused_ = false;
     written_ = 0;
     buffered_ = 0;
     target_[0] = '\0';
@@ -217,6 +218,14 @@ void ReplacementFile::describe_failure(char* text, std::size_t size, const char*
                                        const char* what) const {
     if (!failed_) {
         std::snprintf(text, size, "%s could not be written.", name);
+        return;
+    }
+    if (link_refused_) {
+        std::snprintf(
+            text, size,
+            "%s could not be written. The symbolic link %s in %s was made by another user in a folder "
+            "that everyone may write to, and is not followed.",
+            name, target_ + folder_length(target_), folder_);
         return;
     }
     // One for each ReplaceStep, in its order; %1 is the file's name, %2 what it holds.

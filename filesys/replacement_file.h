@@ -34,13 +34,12 @@ void set_replace_fault(ReplaceFault fault);
 
 // The bytes go to a temporary file beside the file (beside its target when
 // it is a symbolic link), which is flushed to the disk and then renamed over
-// it. The temporary file has no name until then where the system allows it,
-// or is deleted on close, so that an interrupted run leaves nothing behind;
-// elsewhere it is PATH.clockr-N.tmp, and such a file that an earlier run
-// left is taken over. The new file keeps the old one's permission bits and
-// owner. Where no new file can be made in the folder but the file itself is
-// writable, it is rewritten in place, which is not atomic; so is a special
-// file (a FIFO, a device).
+// it, as long as each link is one the kernel's protected-symlinks rule would
+// follow (otherwise nothing is written). The temporary file has no name until then where the system allows
+// it, or is deleted on close, so that an interrupted run leaves nothing behind; elsewhere it is
+// PATH.clockr-N.tmp, and such a file that an earlier run left is taken over. The new file keeps the old one's
+// permission bits and owner. Where no new file can be made in the folder but the file itself is writable, it
+// is rewritten in place, which is not atomic; so is a special file (a FIFO, a device).
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -101,6 +100,7 @@ private:
     bool failed_ = false;
     bool target_exists_ = false;
     bool target_regular_ = false;
+    bool link_refused_ = false;  // target_ is a link planted by another user
     ReplaceStep failed_step_ = ReplaceStep::Target;
     int error_ = 0;
     std::uint32_t old_mode_ = 0;

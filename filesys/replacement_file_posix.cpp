@@ -147,15 +147,35 @@ void error_text(int error, char* text, std::size_t size) {
 
 namespace {
 
+// Whether the link at path may be followed, by the kernel's protected-
+// symlinks rule: in a sticky folder that everyone may write to, a link that
+// another user planted (one who neither is us nor owns the folder) could
+// send our write anywhere we may write.
+bool may_follow(const char* path) {
+    struct stat link {};
+    struct stat folder {};
+    char folder_path[replace_path_room];
+    replacement_calls::folder_of(path, folder_path);
+    if (lstat(path, &link) != 0 || stat(folder_path, &folder) != 0) return false;
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
 // Follows path through symbolic links as opening it would, into target:
 // the file a write lands on, which need not exist (a dangling link's target
-// is created). False, with errno, when a link cannot be read or links loop.
-bool resolve_links(const char* path, char* target) {
+// is created). False, with errno, when a link cannot be read or links loop;
+// with refused set and target the link, when a link may not be followed.
+bool resolve_links(const char* path, char* target, bool& refused) {
     std::strcpy(target, path);
     for (int hops = 0; hops < 40; ++hops) {
         char link[replace_path_room];
         const ssize_t n = readlink(target, link, sizeof link);
         if (n < 0) return errno == EINVAL || errno == ENOENT;  // not a link, or nothing there
+        if (!may_follow(target)) {
+            refused = true;
+            errno = EACCES;
+            return false;
+        }
         if (static_cast<std::size_t>(n) >= sizeof link) {
             errno = ENAMETOOLONG;
             return false;
@@ -176,7 +196,7 @@ bool resolve_links(const char* path, char* target) {
 }  // namespace
 
 bool ReplacementFile::find_target() {
-    if (!resolve_links(path_, target_)) return false;
+    if (!resolve_links(path_, target_, link_refused_)) return false;
     struct stat st;
     if (stat(target_, &st) != 0) return errno == ENOENT;
     target_exists_ = true;

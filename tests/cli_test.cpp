@@ -406,6 +406,39 @@ TEST_F(Cli, ReportNeverWritesOverAFileThatIsNotOneOfItsPages) {
     EXPECT_EQ(read_file(dir.path() / "empty.html").rfind(page_opening, 0), 0u);
 }
 
+#ifndef _WIN32
+// Run as root in a shared folder, where another user made stat.txt and the
+// page links to root's files: nothing is written, and the message says why.
+TEST_F(Cli, LinksThatAnotherUserPlantedInASharedFolderAreNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a link as another user";
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::create_directory(dir.path() / "private");
+    write_file(dir / "private/secret", Bytes{'o', 'l', 'd'});
+    fs::permissions(dir.path() / "private", fs::perms(0700));
+    fs::rename(dir.path() / "rec", dir.path() / "shared");
+    fs::permissions(dir.path() / "shared", fs::perms(01777));
+    const std::string shared = dir / "shared";
+    ASSERT_TRUE(as_nobody([&shared] {
+        return symlink("../private/secret", (shared + "/stat.txt").c_str()) == 0 &&
+               symlink("../private/page.html", (shared + "/page.html").c_str()) == 0;
+    }));
+    const std::string because =
+        " was made by another user in a folder that everyone may write to, and is not "
+        "followed.\n";
+    const std::string in = " in " + fs::canonical(shared).string();
+    CliRun r = cli(dir, "-C shared --txt .");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korvo-clockr-cli: stat.txt could not be written. The symbolic link stat.txt" + in + because);
+    r = cli(dir, "-C shared --report page.html .");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korvo-clockr-cli: page.html could not be written. The symbolic link page.html" + in + because);
+    EXPECT_EQ(read_file(dir.path() / "private/secret"), "old");
+    EXPECT_EQ(entry_names(dir.path() / "private"), std::vector<std::string>{"secret"});
+}
+#endif
+
 // A folder of count rec files and an old stat.txt.
 class CliReport : public ::testing::Test {
 protected:

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "filesys/file_names.h"
 #include "filesys/positional_file.h"
 #include "filesys/replacement_file.h"
@@ -146,6 +151,67 @@ TEST_F(Replacement, DiscardingOrDestroyingLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(read_file("data.bin"), "old");
     EXPECT_EQ(entry_names("."), std::vector<std::string>{"data.bin"});
 }
+
+#ifndef _WIN32
+// A link is followed as the kernel's protected-symlinks rule would: in a
+// sticky folder that everyone may write to, only ours or the folder owner's.
+struct LinkRule {
+    const char* name;
+    unsigned folder_mode;
+    bool folder_nobodys;
+    bool link_nobodys;
+    bool followed;
+};
+
+void PrintTo(const LinkRule& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLink : public Replacement, public ::testing::WithParamInterface<LinkRule> {};
+
+TEST_P(PlantedLink, IsFollowedOnlyWhereTheKernelWould) {
+    const LinkRule& c = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a link as another user";
+    fs::permissions(".", fs::perms(0755));
+    fs::create_directory("private");
+    write_file("private/secret", Bytes{'o', 'l', 'd'});
+    fs::permissions("private", fs::perms(0700));
+    fs::create_directory("shared");
+    ASSERT_EQ(chmod("shared", c.folder_mode), 0);
+    if (c.folder_nobodys) {
+        ASSERT_EQ(chown("shared", nobody, nobody), 0);
+    }
+    const auto make_links = [] {
+        return symlink("../private/secret", "shared/old") == 0 &&
+               symlink("../private/new", "shared/new") == 0;
+    };
+    ASSERT_TRUE(c.link_nobodys ? as_nobody(make_links) : make_links());
+
+    for (const char* link : {"shared/old", "shared/new"}) {
+        SCOPED_TRACE(link);
+        ReplacementFile file;
+        const bool opened = file.open(link);
+        EXPECT_EQ(opened, c.followed);
+        file.write("new", 3);
+        EXPECT_EQ(file.commit(), c.followed);
+        if (c.followed) continue;
+        char text[1024];
+        file.describe_failure(text, sizeof text, link, "the file");
+        EXPECT_EQ(std::string(text), std::string(link) + " could not be written. The symbolic link " +
+                                         (link + 7) + " in " + fs::canonical("shared").string() +
+                                         " was made by another user in a folder that everyone may write "
+                                         "to, and is not followed.");
+    }
+    EXPECT_EQ(read_file("private/secret"), c.followed ? "new" : "old");
+    EXPECT_EQ(fs::exists("private/new"), c.followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLink,
+    ::testing::Values(LinkRule{"AnotherUsersInAStickySharedFolder", 01777, false, true, false},
+                      LinkRule{"AnotherUsersInAFolderThatIsNotSticky", 0777, false, true, true},
+                      LinkRule{"TheFolderOwnersInAStickySharedFolder", 01777, true, true, true},
+                      LinkRule{"OursInAStickySharedFolder", 01777, false, false, true}),
+    [](const ::testing::TestParamInfo<LinkRule>& info) { return std::string(info.param.name); });
+#endif
 
 TEST_F(Replacement, APathTooLongFailsAtTheTarget) {
     const std::string path(replace_path_room, 'p');

@@ -7,6 +7,11 @@
 #include <random>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 TempDir::TempDir() {
     // create_directory reports whether it made the folder, so a name that
     // another process took is simply tried again with other letters.
@@ -54,3 +59,13 @@ std::vector<std::string> entry_names(const std::filesystem::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifndef _WIN32
+bool as_nobody(const std::function<bool()>& act) {
+    if (geteuid() != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(nobody) == 0 && setuid(nobody) == 0 && act() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+#endif

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,12 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+#ifndef _WIN32
+// The user nobody's id, and its group's.
+constexpr unsigned nobody = 65534;
+
+// Runs act in a child process as the user nobody; false where this process
+// cannot change user (only root can) or act returned false there.
+bool as_nobody(const std::function<bool()>& act);
+#endif
