@@ -40,6 +40,11 @@ bool link_unnamed(Handle file, const char* path);
 // file (a FIFO, a device).
 bool open_existing(const char* path, bool regular, Handle& file);
 
+// Waits until this handle alone may write the file: other writers of ours
+// lock it too.
+bool lock_file(Handle file);
+// Makes sure the file has the disk space for size bytes, its content kept.
+bool reserve_space(Handle file, std::uint64_t size);
 bool write_all(Handle file, const char* data, std::size_t size);
 bool truncate_file(Handle file, std::uint64_t size);
 bool sync_file(Handle file);

@@ -124,10 +124,16 @@ void ReplacementFile::open_in_place() {
     if (!run(ReplaceStep::OpenInPlace, [&] { return open_existing(target_, regular, file_); })) return;
     file_open_ = true;
     mode_ = Mode::InPlace;
+    // Two writers at once would interleave their lines.
+    if (regular && !run(ReplaceStep::Lock, [this] { return lock_file(file_); })) discard();
 }
 
 bool ReplacementFile::write(const char* data, std::size_t size) {
     if (!file_open_ || failed_) return false;
+    if (holds_content()) {
+        held_.append(data, size);
+        return true;
+    }
     if (buffered_ + size > sizeof buffer_ && !flush_buffer()) return false;
     if (size > sizeof buffer_) {
         // Too big to buffer: straight to the file.
@@ -159,6 +165,12 @@ bool ReplacementFile::commit() {
 // was written).
 bool ReplacementFile::finish() {
     const bool in_place = mode_ == Mode::InPlace;
+    if (holds_content()) {
+        if (!run(ReplaceStep::Reserve, [this] { return reserve_space(file_, held_.size()); }) ||
+            !run(ReplaceStep::Write, [this] { return write_all(file_, held_.data(), held_.size()); }))
+            return false;
+        written_ = held_.size();
+    }
     // A special file has no length to cut, and may not flush.
     if (in_place && target_regular_ &&
         !run(ReplaceStep::Truncate, [this] { return truncate_file(file_, written_); }))
@@ -201,6 +213,7 @@ void ReplacementFile::discard() {
     file_open_ = false;
     temp_[0] = '\0';
     buffered_ = 0;
+    std::string().swap(held_);
     mode_ = Mode::Closed;
 }
 
@@ -233,6 +246,8 @@ void ReplacementFile::describe_failure(char* text, std::size_t size, const char*
         "Opening %1 for writing",
         "Making a new file",
         "Opening %1 for rewriting",
+        "Waiting for another writer of %1",
+        "Reserving the space for %2",
         "Writing %2",
         "Cutting %1 to its length",
         "Flushing %2 to the disk",

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "filesys/file_handle.h"
 
@@ -17,6 +18,8 @@ enum class ReplaceStep : std::uint8_t {
     Target,       // finding the file the path names (through links) and checking it
     Create,       // making the temporary file
     OpenInPlace,  // opening the file itself, where no new file can be made beside it
+    Lock,         // in place: waiting until no other writer has the file
+    Reserve,      // in place: the disk space of the whole new content, before the old is cut
     Write,        // each write of the buffered bytes
     Truncate,     // cutting the file to the new length (in place only)
     Flush,        // to the disk
@@ -35,11 +38,17 @@ void set_replace_fault(ReplaceFault fault);
 // The bytes go to a temporary file beside the file (beside its target when
 // it is a symbolic link), which is flushed to the disk and then renamed over
 // it, as long as each link is one the kernel's protected-symlinks rule would
-// follow (otherwise nothing is written). The temporary file has no name until then where the system allows
-// it, or is deleted on close, so that an interrupted run leaves nothing behind; elsewhere it is
-// PATH.clockr-N.tmp, and such a file that an earlier run left is taken over. The new file keeps the old one's
-// permission bits and owner. Where no new file can be made in the folder but the file itself is writable, it
-// is rewritten in place, which is not atomic; so is a special file (a FIFO, a device).
+// follow (otherwise nothing is written). The temporary file has no name
+// until then where the system allows it, or is deleted on close, so that an
+// interrupted run leaves nothing behind; elsewhere it is PATH.clockr-N.tmp,
+// and such a file that an earlier run left is taken over. The new file keeps
+// the old one's permission bits and owner. Where no new file can be made in
+// the folder but the file itself is writable, it is rewritten in place: the
+// content is held until commit, the file is locked against other writers of
+// ours, and the space for the content is reserved before the old text is
+// overwritten, so a full disk leaves the old file; only a failure while
+// writing leaves part of the new. A special file (a FIFO, a device) is
+// written as the bytes come.
 class ReplacementFile {
 public:
     ReplacementFile() = default;
@@ -90,6 +99,7 @@ private:
     bool settle_temporary() const;
     bool create_temporary();
     void open_in_place();
+    bool holds_content() const { return mode_ == Mode::InPlace && target_regular_; }
     bool flush_buffer();
     bool finish();
     void fail(ReplaceStep step, int error);
@@ -113,4 +123,5 @@ private:
     char temp_[replace_path_room] = {};    // the temporary file's name while it has one
     char folder_[replace_path_room] = {};
     char buffer_[8192];
+    std::string held_;  // in place: the whole new content, until commit
 };

@@ -2,6 +2,7 @@
 // behind symbolic links, unnamed temporary files where the kernel has them,
 // and the old file's owner and permission bits.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,20 @@ bool open_existing(const char* path, bool regular, Handle& file) {
         fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
     }
     return true;
+}
+
+bool lock_file(Handle file) {
+    while (flock(file, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// posix_fallocate keeps what the file holds, and says its error rather than set errno.
+bool reserve_space(Handle file, std::uint64_t size) {
+    if (size == 0) return true;
+    const int error = posix_fallocate(file, 0, static_cast<off_t>(size));
+    errno = error;
+    return error == 0;
 }
 
 bool write_all(Handle file, const char* data, std::size_t size) {

@@ -66,6 +66,20 @@ bool open_existing(const char* path, bool, Handle& file) {
     return true;
 }
 
+// open_existing shares no writing: a second writer's open fails instead.
+bool lock_file(Handle) { return true; }
+
+// Only space beyond the file's end needs reserving, and an allocation below
+// it would cut the file.
+bool reserve_space(Handle file, std::uint64_t size) {
+    LARGE_INTEGER now;
+    if (!GetFileSizeEx(file, &now)) return false;
+    if (size <= static_cast<std::uint64_t>(now.QuadPart)) return true;
+    FILE_ALLOCATION_INFO allocation;
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    return SetFileInformationByHandle(file, FileAllocationInfo, &allocation, sizeof allocation) != 0;
+}
+
 bool write_all(Handle file, const char* data, std::size_t size) {
     while (size > 0) {
         DWORD done = 0;

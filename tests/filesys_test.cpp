@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <thread>
 #endif
 
 #include "filesys/file_names.h"
@@ -211,6 +221,83 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkRule{"TheFolderOwnersInAStickySharedFolder", 01777, true, true, true},
                       LinkRule{"OursInAStickySharedFolder", 01777, false, false, true}),
     [](const ::testing::TestParamInfo<LinkRule>& info) { return std::string(info.param.name); });
+#endif
+
+#ifndef _WIN32
+// Where the folder takes no new file, the file is rewritten in place.
+int no_new_file(ReplaceStep step) { return step == ReplaceStep::Create ? EACCES : 0; }
+
+// Whether another writer could lock the file at the moment of a write.
+int other_writer_locks = -1;
+int in_place_checking_the_lock(ReplaceStep step) {
+    if (step == ReplaceStep::Write) {
+        const int other = open("data.bin", O_WRONLY | O_CLOEXEC);
+        other_writer_locks = flock(other, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+        close(other);
+    }
+    return no_new_file(step);
+}
+
+TEST_F(Replacement, InPlaceNoOtherWriterHasTheFileWhileItIsWritten) {
+    set_replace_fault(in_place_checking_the_lock);
+    ReplacementFile file;
+    ASSERT_TRUE(file.open("data.bin"));
+    file.write("new", 3);
+    EXPECT_TRUE(file.commit());
+    set_replace_fault(nullptr);
+    EXPECT_EQ(other_writer_locks, 0);
+    EXPECT_EQ(read_file("data.bin"), "new");
+}
+
+// Writers at once, each with a content of its own length: the file ends
+// as one of them, whole, every round.
+TEST_F(Replacement, InPlaceWritersAtOnceLeaveOneWholeContent) {
+    set_replace_fault(no_new_file);
+    std::vector<std::string> contents;
+    for (int i = 0; i < 4; ++i) contents.emplace_back(std::size_t(40000 - 9000 * i), char('a' + i));
+    for (int round = 0; round < 25; ++round) {
+        std::vector<std::thread> writers;
+        std::atomic<int> committed{0};
+        for (const std::string& content : contents)
+            writers.emplace_back([&content, &committed] {
+                ReplacementFile file;
+                if (file.open("data.bin") && file.write(content.data(), content.size()) && file.commit())
+                    ++committed;
+            });
+        for (std::thread& t : writers) t.join();
+        EXPECT_EQ(committed, 4);
+        const std::string now = read_file("data.bin");
+        EXPECT_TRUE(std::find(contents.begin(), contents.end(), now) != contents.end())
+            << "round " << round << ": " << now.size() << " bytes, torn";
+    }
+    set_replace_fault(nullptr);
+}
+
+// A disk too full for the new content (here a file size limit, which the
+// system enforces as it does a full disk) keeps the old file whole.
+TEST_F(Replacement, InPlaceWithoutRoomForTheNewContentKeepsTheOldFile) {
+    const std::string old(20000, 'o');
+    write_file("data.bin", Bytes(old.begin(), old.end()));
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{50000, 50000};
+        set_replace_fault(no_new_file);
+        const std::string big(100000, 'n');
+        ReplacementFile file;
+        const bool written = setrlimit(RLIMIT_FSIZE, &limit) == 0 && file.open("data.bin") &&
+                             file.write(big.data(), big.size()) && file.commit();
+        char text[1024];
+        file.describe_failure(text, sizeof text, "data.bin", "the data");
+        const bool said = std::strstr(text, "Reserving the space for the data in ") != nullptr &&
+                          std::strstr(text, std::strerror(EFBIG)) != nullptr;
+        _exit(!written && said ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as it should";
+    EXPECT_TRUE(read_file("data.bin") == old) << "data.bin changed";
+}
 #endif
 
 TEST_F(Replacement, APathTooLongFailsAtTheTarget) {

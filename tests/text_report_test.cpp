@@ -420,14 +420,15 @@ TEST_F(FailingReport, InPlaceWhenNoNewFileCanBeMade) {
     }
     const std::vector<InjectedFault> faults = every_fault([this] { pass(); }, disk_full, {no_new_file});
     const std::vector<std::string> names = names_of(faults);
-    EXPECT_EQ(names, (std::vector<std::string>{"Target1", "OpenInPlace1", "Write1", "Write2", "Truncate1",
-                                               "Flush1", "Close1"}));
+    // The lines are held until the space for all of them is had.
+    EXPECT_EQ(names, (std::vector<std::string>{"Target1", "OpenInPlace1", "Lock1", "Reserve1", "Write1",
+                                               "Truncate1", "Flush1", "Close1"}));
     for (const InjectedFault& fault : faults) {
         SCOPED_TRACE(fault.name());
         write_file("stat.txt", Bytes(old_report.begin(), old_report.end()));
         FaultScope failing({no_new_file, fault});
         EXPECT_FALSE(pass());
-        if (fault.step == ReplaceStep::Target || fault.step == ReplaceStep::OpenInPlace) expect_old_report();
+        if (fault.step < ReplaceStep::Write) expect_old_report();
         expect_failed_cleanly();
     }
 }

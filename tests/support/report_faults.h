@@ -22,8 +22,9 @@ constexpr int access_denied = EACCES;
 constexpr int report_step_count = static_cast<int>(ReplaceStep::Rename) + 1;
 
 inline const char* step_name(ReplaceStep step) {
-    static const char* const names[report_step_count] = {
-        "Target", "Create", "OpenInPlace", "Write", "Truncate", "Flush", "Link", "Close", "Rename"};
+    static const char* const names[report_step_count] = {"Target",  "Create", "OpenInPlace", "Lock",
+                                                         "Reserve", "Write",  "Truncate",    "Flush",
+                                                         "Link",    "Close",  "Rename"};
     return names[static_cast<int>(step)];
 }
 
