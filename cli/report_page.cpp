@@ -155,7 +155,15 @@ struct Axis {
     std::int64_t from, to;   // their places in tenths of a pixel
     std::int64_t place(std::int64_t v) const {
         if (high == low) return (from + to) / 2;
-        return from + (v - low) * (to - from) / (high - low);
+        std::int64_t offset = 0, span = 0, range = 0, product = 0;
+        if (!__builtin_sub_overflow(v, low, &offset) && !__builtin_sub_overflow(high, low, &span) &&
+            !__builtin_sub_overflow(to, from, &range) && !__builtin_mul_overflow(offset, range, &product))
+            return from + product / span;
+        // File times millions of years apart: the same share, in wider numbers.
+        using Wide = long double;
+        const Wide share = (Wide(v) - Wide(low)) / (Wide(high) - Wide(low));
+        const Wide at = Wide(from) + share * (Wide(to) - Wide(from));
+        return static_cast<std::int64_t>(std::clamp(at, Wide(std::min(from, to)), Wide(std::max(from, to))));
     }
 };
 
@@ -235,7 +243,7 @@ void put_chart(std::string& out, const char* caption, const char* y_title, const
     std::int64_t previous = -1;
     const int spread = first == last ? 0 : 4;
     for (int k = 0; k <= spread; ++k) {
-        const std::int64_t moment = first + (last - first) * k / std::max(spread, 1);
+        const std::int64_t moment = Axis{0, std::max(spread, 1), first, last}.place(k);
         const std::optional<LocalDay> d = local_day(moment);
         const std::int64_t at_day = d && d->start >= first ? d->start : first;
         if (at_day == previous) continue;
@@ -585,7 +593,9 @@ std::string report_page(const PageRuns& runs) {
     std::string out;
     out.reserve(std::size_t{64} * 1024);
     out += page_opening;
-    put_text(out, runs.listed);
+    const std::string listed = name_to_utf8(runs.listed.data(), runs.listed.size());
+    const std::string selected = name_to_utf8(runs.selected.data(), runs.selected.size());
+    put_text(out, listed);
     out += "</title><style>";
     out += style;
     out += "</style></head>\n<body><h1>Progress</h1><p class=sel>";
@@ -600,10 +610,10 @@ std::string report_page(const PageRuns& runs) {
         last = std::max(last.value_or(row.modified), row.modified);
     }
     out += std::to_string(runs_shown) + (runs_shown == 1 ? " run" : " runs") + " in ";
-    put_text(out, runs.listed);
-    if (!runs.selected.empty()) {
+    put_text(out, listed);
+    if (!selected.empty()) {
         out += " (";
-        put_text(out, runs.selected);
+        put_text(out, selected);
         out += ")";
     }
     if (first && local_day_text(*first) == local_day_text(*last))

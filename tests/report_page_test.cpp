@@ -206,6 +206,48 @@ TEST_F(ReportPage, ChartsGiveTheTotalsAfterEachLocalDayWithRuns) {
     EXPECT_NE(page.find("text-anchor=end>1:00</text>"), std::string::npos);
 }
 
+// Whatever the file times, every point lies inside its chart, and a pattern
+// that is not UTF-8 is made UTF-8 as every name is, the page's title too.
+TEST_F(ReportPage, FarApartTimesStayInsideTheChartsAndThePatternIsUtf8) {
+    constexpr std::int64_t far = std::int64_t{3} * 1000 * 1000 * 1000 * 1000 * 1000;  // 95 million years
+    const std::pair<std::int64_t, std::int64_t> spans[] = {
+        {march_1st_noon, far}, {-far, far}, {INT64_MIN, INT64_MAX}, {0, INT64_MAX}};
+    for (const auto& [first, last] : spans) {
+        SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(last));
+        const std::vector<ListRow> rows = {run("a.rec", "internal 1", "s", "0:27.47", first),
+                                           run("b.rec", "internal 1", "s", "0:20.00", last),
+                                           run("c.rec", "internal 2", "s", "0:30.00", last)};
+        const std::string page = report_page({held(rows),
+                                              false,
+                                              "r\xe9"
+                                              "c/*.rec",
+                                              "--external \xff",
+                                              {}});
+        const std::size_t box = page.find("viewBox=\"0 0 ");
+        if (box == std::string::npos) continue;  // no day the system can name: no chart
+        const long width = std::strtol(page.c_str() + box + 13, nullptr, 10);
+        for (const char* coordinate : {" cx=", " x1=", "<path class=s d=\"M"}) {
+            for (std::size_t at = page.find(coordinate); at != std::string::npos;
+                 at = page.find(coordinate, at + 1)) {
+                const double x = std::strtod(page.c_str() + at + std::strlen(coordinate), nullptr);
+                EXPECT_TRUE(x >= 0 && x <= double(width)) << coordinate << x;
+            }
+        }
+    }
+    const std::string latin1 = report_page({held({}),
+                                            false,
+                                            "r\xe9"
+                                            "c/*.rec",
+                                            "--external \xff",
+                                            {}});
+    EXPECT_NE(latin1.find("<title>Progress: r\xc3\xa9"
+                          "c/*.rec</title>"),
+              std::string::npos);
+    EXPECT_NE(latin1.find("in r\xc3\xa9"
+                          "c/*.rec (--external \xc3\xbf)"),
+              std::string::npos);
+}
+
 // The history: each run that lowered its level's best, with its gain; the
 // latest few of a level, after a line for the earlier ones. With --since the
 // runs before it still count towards the best before.
