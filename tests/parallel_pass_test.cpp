@@ -26,6 +26,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "filesys/io_ring.h"
 #include "listing/listing.h"
 #include "listing/read_ahead.h"
@@ -225,6 +231,51 @@ TEST_F(SameAsOneAtATime, OverThousandsOfMixedEntries) {
     }
     expect_same_passes();
 }
+
+#if defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The heap in use: the sanitizers' own allocator's count where one is built in.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Counts rows and keeps nothing.
+class CountingSink final : public RowSink {
+public:
+    void clear() override { rows = 0; }
+    void add_row(int, const ListRow&) override { ++rows; }
+    int rows = 0;
+};
+
+// The dialog runs a pass on every Refresh and TXT output: however many, the
+// process keeps no more memory than after its first few, whether the pass
+// reads in threads or in the ring, with stat.txt or without.
+TEST_F(SameAsOneAtATime, ThousandsOfPassesKeepTheMemoryOfTheFirst) {
+    for (int i = 0; i < 6; ++i)
+        write_file("rec/" + std::to_string(i) + ".rec", single_player(finishing_at(i + 1, "QWQUU004.LEV")));
+    write_file("rec/junk.rec", Bytes{1, 2, 3});
+    CountingSink sink;
+    // 10,000 passes in all.
+    for (const PassReaders readers :
+         {PassReaders{2, PassReaders::at_once}, PassReaders{0, PassReaders::at_once, 4}}) {
+        SCOPED_TRACE(::testing::PrintToString(readers));
+        std::size_t warm = 0;
+        for (int pass = 1; pass <= 5000; ++pass) {
+            // stat.txt now and then: each is flushed to the disk.
+            TextReport report;
+            SinkPair both(sink, report);
+            run_listing_pass(ListOptions{}, pass % 100 == 0 ? static_cast<RowSink&>(both) : sink, readers);
+            report.finish();
+            ASSERT_EQ(sink.rows, 6);
+            if (pass == 10) warm = heap_in_use();
+        }
+        EXPECT_EQ(heap_in_use(), warm);
+    }
+}
+#endif
 
 #ifndef _WIN32
 // Links, FIFOs and permissions as Linux has them.
