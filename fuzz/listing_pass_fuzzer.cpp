@@ -24,6 +24,7 @@
 #include "filesys/io_ring.h"
 #include "fuzz/folder_input.h"
 #include "fuzz/text_checks.h"
+#include "fuzz/work_folder.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"
@@ -113,22 +114,6 @@ void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
                 "every internal level finished or missing");
         require(!total_time_text(total->value, three_digits).empty(), "the total has a text");
     }
-}
-
-// The fuzzer works in a folder of its own, made once and removed at exit.
-void enter_work_folder() {
-    static bool entered = false;
-    if (entered) return;
-    std::string dir = (fs::temp_directory_path() / "clockr-fuzz-XXXXXX").string();
-    require(mkdtemp(dir.data()) != nullptr, "work folder made");
-    fs::current_path(dir);
-    static std::string removed_at_exit = dir;
-    std::atexit([] {
-        std::error_code ignored;
-        fs::current_path("/", ignored);
-        fs::remove_all(removed_at_exit, ignored);
-    });
-    entered = true;
 }
 
 void make_entry(std::size_t index, const FolderEntry& entry) {

@@ -1,5 +1,5 @@
 // Writes the fuzzers' seed corpus with the project's own rec writer:
-// make_fuzz_seeds READ_DIR PASS_DIR
+// make_fuzz_seeds READ_DIR PASS_DIR [ARGS_DIR PAGE_DIR]
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -59,11 +59,30 @@ std::string folder(unsigned char options, signed char number,
     return out;
 }
 
+// The command line's input: settings, then each argument as a stray word
+// (7, the word, NUL).
+std::string arguments(unsigned char settings, const std::vector<std::string>& words) {
+    std::string out(1, static_cast<char>(settings));
+    for (const std::string& w : words) out += '\x07' + w + '\0';
+    return out;
+}
+
+// The page's input: settings, the pattern and the filters (each to a NUL),
+// then each run: its kind (1 internal, 2 two players, 4 finished, 8 time
+// known, 16 any time), its rec file, its level's number or name, minutes,
+// seconds and fraction where finished, and its day or time.
+std::string page_input(unsigned char settings, const std::vector<std::string>& runs) {
+    std::string out(1, static_cast<char>(settings));
+    out += std::string("rec/*.rec") + '\0' + "--players 1" + '\0';
+    for (const std::string& run : runs) out += run;
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: make_fuzz_seeds READ_DIR PASS_DIR\n", stderr);
+    if (argc != 3 && argc != 5) {
+        std::fputs("usage: make_fuzz_seeds READ_DIR PASS_DIR [ARGS_DIR PAGE_DIR]\n", stderr);
         return 2;
     }
     std::filesystem::create_directories(argv[1]);
@@ -87,5 +106,38 @@ int main(int argc, char** argv) {
         folder(
             0x0c, 0,
             {{0, as_text(recs[7])}, {1, as_text(recs[9])}, {2, as_text(recs[10])}, {3, as_text(recs[11])}}));
+    if (argc == 3) return 0;
+
+    const std::string args_dir = argv[3], page_dir = argv[4];
+    std::filesystem::create_directories(args_dir);
+    std::filesystem::create_directories(page_dir);
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        {"--summary", "--since", "12w"},
+        {"--best", "--format", "json", "rec", "sub"},
+        {"--history", "--until", "2026-11-30T10:00", "--format", "csv"},
+        {"--report", "pagehtml", "--txt"},
+        {"--report", "rec", "*"},
+        {"-C", "rec", "--txt", "*"},
+        {"--sort", "time", "--reverse", "-v", "--three-digits"},
+        {"--internal", "7", "--players", "2", "--format", "tsv"},
+        {"--external", "Foo", "--format=table"},
+        {"--summ"},
+        {"--help"},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        write_text(args_dir + "/seed" + std::to_string(i),
+                   arguments(static_cast<unsigned char>(i % 4), lines[i]));
+    // An option by its place in the table (--report, 13th) and its value from a list (rec/0.rec).
+    write_text(args_dir + "/report-over-rec", std::string{'\0', '\0', 12, 1});
+    const std::string a = std::string("\x0d") + "a.rec" + '\0' + '\x01' + "\x00\x1b\x2f" + '\x03';
+    const std::string b =
+        std::string("\x0c") + "<b>&.rec" + '\0' + "Forest.lev" + '\0' + "\x01\x08\x44" + '\x05';
+    const std::string c = std::string("\x1f") + "c.rec" + '\0' + '\x02' + "\x00\x00\x09" +
+                          std::string("\x7f\xff\xff\xff\xff\xff\xff\xff", 8);
+    const std::string d = std::string("\x02") + "d\xe9.rec" + '\0' + "B\xff.lev" + '\0' + '\x09';
+    write_text(page_dir + "/seed0", page_input(0, {a, b}));
+    write_text(page_dir + "/seed1", page_input(1, {a, b, c, d}));
+    write_text(page_dir + "/seed2", page_input(0, {}));
     return 0;
 }
