@@ -291,6 +291,25 @@ TEST_F(Layer, MarkupInATextShowsAsItsCharacters) {
     });
 }
 
+// Alt+F4 is a message box's Close: it ends the box as Escape does, with the
+// button that cancels.
+TEST_F(Layer, AltF4ClosesAMessageBoxAsEscapeDoes) {
+    const std::pair<UINT, int> cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_RETRYCANCEL, IDCANCEL}};
+    run([&](HWND dialog) {
+        for (const auto& [type, result] : cases) {
+            SCOPED_TRACE(type);
+            bool closed = false;
+            const WhenBoxShown pressing_alt_f4([&](QMessageBox* box) {
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_F4, Qt::AltModifier);
+                closed = !box->isVisible();
+                if (!closed) box->done(0);  // never left open
+            });
+            EXPECT_EQ(MessageBoxA(dialog, "text", "caption", type), result);
+            EXPECT_TRUE(closed);
+        }
+    });
+}
+
 TEST_F(Layer, ListViewIsAnUnsortedReportTakingItemsAtTheirIndex) {
     run([&](HWND dialog) {
         add_column(dialog, 0, "one", 40);

@@ -1,4 +1,5 @@
 // The message box, on QMessageBox with the owner's font.
+#include <QKeyEvent>
 #include <QMessageBox>
 
 #include "win32qt/win32_qt.h"
@@ -10,6 +11,27 @@ std::function<int(HWND, const char*, const char*, UINT)>& message_box_hook() {
     static std::function<int(HWND, const char*, const char*, UINT)> hook;
     return hook;
 }
+
+// Alt+F4 is a box's Close, which ends it as Escape does; Qt leaves it to a
+// window manager. The key comes up from the focused button, which does not
+// take it.
+class CloseOnAltF4 final : public QObject {
+public:
+    explicit CloseOnAltF4(QMessageBox& box) : box_(box) { box.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &box_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F4 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier)
+            return false;
+        box_.close();
+        return true;
+    }
+
+private:
+    QMessageBox& box_;
+};
 
 }  // namespace
 
@@ -39,6 +61,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // Windows shows a message as it is; Qt would take one that looks like markup for rich text.
     box.setTextFormat(Qt::PlainText);
     if (parent) box.setFont(parent->widget->font());
+    CloseOnAltF4 alt_f4(box);
     switch (box.exec()) {
         case QMessageBox::Ok: return IDOK;
         case QMessageBox::Yes: return IDYES;
