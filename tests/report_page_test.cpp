@@ -224,7 +224,9 @@ TEST_F(ReportPage, FarApartTimesStayInsideTheChartsAndThePatternIsUtf8) {
                                               "--external \xff",
                                               {}});
         const std::size_t box = page.find("viewBox=\"0 0 ");
-        if (box == std::string::npos) continue;  // no day the system can name: no chart
+        // Days the system cannot name (near the ends of 64 bits) make no chart; 95 million years do.
+        if (box == std::string::npos && first >= -far && last <= far) ADD_FAILURE() << "no chart";
+        if (box == std::string::npos) continue;
         const long width = std::strtol(page.c_str() + box + 13, nullptr, 10);
         for (const char* coordinate : {" cx=", " x1=", "<path class=s d=\"M"}) {
             for (std::size_t at = page.find(coordinate); at != std::string::npos;
