@@ -65,7 +65,7 @@ std::string pass_dir() { return corpus_dir + "/pass"; }
 class NullSink final : public RowSink {
 public:
     void clear() override {}
-    void add_row(int, const ListRow& row) override { benchmark::DoNotOptimize(row.time[0]); }
+    void add_row(int, const ListRow& row) override { benchmark::DoNotOptimize(row.time); }
 };
 
 // Pattern matching the first files of the pass folder: r0*.rec is 10,000
@@ -335,15 +335,15 @@ void BM_CliHeap(benchmark::State& state) {
 void read_one(benchmark::State& state, const std::string& path) {
     RecSummary summary;
     summary.clear();
-    char time_text[time_text_capacity + 1];
     char level_text[level_text_capacity + 1];
-    char s_m[s_m_text_capacity + 1];
     for (auto _ : state) {
-        if (!summary.read(path.c_str(), time_text, level_text, s_m, false)) {
+        RecFile file;
+        file.open(path.c_str());
+        if (!summary.read(file, level_text)) {
             state.SkipWithError("file not read");
             return;
         }
-        benchmark::DoNotOptimize(time_text[0]);
+        benchmark::DoNotOptimize(summary.finish_time);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(path)));

@@ -22,10 +22,11 @@ HWND dialog = nullptr;
 ListRow row_for(int i) {
     ListRow row;
     std::snprintf(row.rec_file, sizeof row.rec_file, "run%06d.rec", i);
-    std::snprintf(row.lev_file, sizeof row.lev_file, i % 2 ? "internal %d" : "Lev%04d.lev",
-                  i % internal_level_count + 1);
-    std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 7 ? "s" : "m");
-    std::snprintf(row.time, sizeof row.time, "%d:%02d.%02d", i % 9, i % 60, i % 100);
+    std::snprintf(row.lev_file, sizeof row.lev_file, "Lev%04d.lev", i % internal_level_count + 1);
+    row.internal = static_cast<std::int8_t>(i % 2 ? i % internal_level_count + 1 : 0);
+    row.players = static_cast<std::int8_t>(i % 7 ? 1 : 2);
+    row.finished = true;
+    row.time = (i % 9) * 6000 + (i % 60) * 100 + i % 100;
     return row;
 }
 

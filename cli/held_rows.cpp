@@ -36,9 +36,11 @@ void HeldRows::add(const ListRow& row, std::uint32_t pass) {
     Held& held = blocks_.back()[size_ % rows_per_block];
     held.row.rec_file = keep(row.rec_file);
     held.row.lev_file = keep(row.lev_file);
-    held.row.time = keep(row.time);
-    copy_text(held.row.s_m, s_m_text_capacity, row.s_m);
+    held.row.internal = row.internal;
+    held.row.players = row.players;
     held.row.finished = row.finished;
+    held.row.three_digits = row.three_digits;
+    held.row.time = row.time;
     held.row.facts_known = row.facts_known;
     held.row.finish_time = row.finish_time;
     held.row.modified = row.modified;
@@ -51,32 +53,22 @@ void HeldRows::get(std::size_t i, ListRow& row) const {
     const HeldRow& held = (*this)[i];
     copy_text(row.rec_file, path_capacity, held.rec_file);
     copy_text(row.lev_file, level_text_capacity, held.lev_file);
-    copy_text(row.time, time_text_capacity, held.time);
-    copy_text(row.s_m, s_m_text_capacity, held.s_m);
+    row.internal = held.internal;
+    row.players = held.players;
     row.finished = held.finished;
+    row.three_digits = held.three_digits;
+    row.time = held.time;
     row.facts_known = held.facts_known;
     row.finish_time = held.finish_time;
     row.modified = held.modified;
     row.size = held.size;
 }
 
-const char* HeldRows::text(std::size_t i, SortColumn column) const {
-    const HeldRow& held = (*this)[i];
-    switch (column) {
-        case SortColumn::RecFile: return held.rec_file;
-        case SortColumn::LevFile: return held.lev_file;
-        case SortColumn::SM: return held.s_m;
-        case SortColumn::Time: return held.time;
-    }
-    return held.rec_file;
-}
-
-std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse, bool three_digits) const {
+std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse) const {
     ClickedOrder order;
     order.keys[0] = {column, reverse};
     order.count = 1;
-    return sorted_rows(size(), order, three_digits,
-                       [this](std::size_t i, SortColumn c) { return text(i, c); });
+    return sorted_rows(size(), order, [this](std::size_t i) { return row_keys((*this)[i]); });
 }
 
 std::vector<std::size_t> HeldRows::by_date(bool reverse) const {

@@ -11,17 +11,20 @@
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
-// A held row: a ListRow's fields under the same names, its texts kept by
+// A held row: a ListRow's fields under the same names, its names kept by
 // the HeldRows that hold it.
 struct HeldRow {
     const char* rec_file;
     const char* lev_file;
-    const char* time;
-    char s_m[s_m_text_capacity + 1];
-    bool finished, facts_known;
+    std::int8_t internal, players;
+    bool finished, three_digits, facts_known;
+    std::int32_t time;
     double finish_time;
     std::int64_t modified, size;
 };
+
+inline LevelText level_text(const HeldRow& row) { return level_text(row.internal, row.lev_file); }
+inline TimeText time_text(const HeldRow& row) { return time_text(row.finished, row.time, row.three_digits); }
 
 class HeldRows {
 public:
@@ -32,12 +35,10 @@ public:
     // Row i as a ListRow, for those who print one.
     void get(std::size_t i, ListRow& row) const;
     std::uint32_t pass(std::size_t i) const { return at(i).pass; }
-    // Row i's text in column.
-    const char* text(std::size_t i, SortColumn column) const;
 
     // Indexes in --sort's order: by column, or by modification time (newest
     // last); descending with reverse. Equal rows keep their order either way.
-    std::vector<std::size_t> by_column(SortColumn column, bool reverse, bool three_digits) const;
+    std::vector<std::size_t> by_column(SortColumn column, bool reverse) const;
     std::vector<std::size_t> by_date(bool reverse) const;
 
 private:

@@ -10,12 +10,10 @@
 #include "cli/summary.h"
 #include "filesys/file_names.h"
 
-std::vector<LevelHistory> personal_best_history(const HeldRows& rows, bool three_digits,
-                                                const TimeWindow& shown) {
+std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const TimeWindow& shown) {
     std::vector<std::size_t> group_of;
     const std::vector<LevelGroup> groups = level_groups(
-        rows.size(), [&rows](std::size_t i, SortColumn column) { return rows.text(i, column); }, three_digits,
-        &group_of);
+        rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); }, &group_of);
 
     // The time beside the index, not read from rows all over the heap at
     // every comparison; the index settles equal times, as a stable sort would.
@@ -27,9 +25,7 @@ std::vector<LevelHistory> personal_best_history(const HeldRows& rows, bool three
     std::vector<Run> runs;
     runs.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].facts_known) continue;
-        if (const std::optional<std::int64_t> value = time_text_value(rows[i].time, three_digits))
-            runs.push_back({rows[i].modified, *value, i});
+        if (rows[i].facts_known && rows[i].finished) runs.push_back({rows[i].modified, rows[i].time, i});
     }
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         return a.modified != b.modified ? a.modified < b.modified : a.row < b.row;
@@ -77,7 +73,7 @@ void for_each_run(const HeldRows& rows, const std::vector<LevelHistory>& history
             format_utc(run.row->modified, modified);
             run.modified = modified;
             if (i.previous_best) {
-                run.gain = *i.previous_best - time_text_value(run.row->time, three_digits).value_or(0);
+                run.gain = *i.previous_best - run.row->time;
                 run.previous_best_text = total_time_text(*i.previous_best, three_digits);
                 run.gain_text = total_time_text(*run.gain, three_digits);
             }
@@ -91,8 +87,9 @@ void print_text(Output& out, const HeldRows& rows, const std::vector<LevelHistor
     std::vector<std::vector<std::string>> table = {{"lev file", "s/m", "date", "time", "gain", "rec file"}};
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
         const ListRow& row = *run.row;
-        table.push_back({name_to_utf8(row.lev_file), row.s_m, local_date_text(row.modified), row.time,
-                         run.gain ? run.gain_text : "-", name_to_utf8(row.rec_file)});
+        table.push_back({name_to_utf8(level_text(row).text), players_text(row.players),
+                         local_date_text(row.modified), time_text(row).text, run.gain ? run.gain_text : "-",
+                         name_to_utf8(row.rec_file)});
     });
     if (table.size() > 1) out.put(aligned_columns(table, {false, false, false, false, false, false}).c_str());
 }
@@ -105,11 +102,10 @@ void print_delimited(Output& out, Format format, const HeldRows& rows,
                 .c_str());
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
         const ListRow& row = *run.row;
-        out.put(
-            delimited_line(format, {name_to_utf8(row.lev_file), std::strcmp(row.s_m, "m") == 0 ? "2" : "1",
-                                    name_to_utf8(row.rec_file), run.path, run.modified, row.time,
-                                    run.previous_best_text, run.gain_text})
-                .c_str());
+        out.put(delimited_line(format, {name_to_utf8(level_text(row).text), row.players == 2 ? "2" : "1",
+                                        name_to_utf8(row.rec_file), run.path, run.modified,
+                                        time_text(row).text, run.previous_best_text, run.gain_text})
+                    .c_str());
     });
 }
 
@@ -124,17 +120,16 @@ void print_json(Output& out, const HeldRows& rows, const std::vector<LevelHistor
     bool any = false;
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
         const ListRow& row = *run.row;
-        const std::optional<int> level = internal_level_number(row.lev_file);
-        ordered_json object = {{"lev_file", name_to_utf8(row.lev_file)},
-                               {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1},
+        ordered_json object = {{"lev_file", name_to_utf8(level_text(row).text)},
+                               {"players", int{row.players}},
                                {"rec_file", name_to_utf8(row.rec_file)},
                                {"path", run.path},
                                {"modified", run.modified},
-                               {"time", row.time}};
+                               {"time", time_text(row).text}};
         object["previous_best"] = run.previous_best ? ordered_json(run.previous_best_text) : nullptr;
         object["gain"] = run.gain ? ordered_json(run.gain_text) : nullptr;
-        object["s_m"] = row.s_m;
-        object["internal_level"] = level ? ordered_json(*level) : nullptr;
+        object["s_m"] = players_text(row.players);
+        object["internal_level"] = row.internal != 0 ? ordered_json(int{row.internal}) : nullptr;
         add_time_fields(object, "", &row);
         object["previous_best" + units] = typed(run.previous_best);
         object["gain" + units] = typed(run.gain);

@@ -48,10 +48,9 @@ struct LevelHistory {
 // order of rows; a run equal to the best so far is no improvement. Only the
 // improvements made in shown are kept, but every earlier run counts towards
 // their previous best; levels without one are left out. A run whose file's
-// time is unknown cannot be placed and is left out. Values in hundredths
-// (thousandths with three_digits), as time_text_value gives them.
-std::vector<LevelHistory> personal_best_history(const HeldRows& rows, bool three_digits,
-                                                const TimeWindow& shown = {});
+// time is unknown cannot be placed and is left out. Values in the rows'
+// time unit.
+std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const TimeWindow& shown = {});
 
 // Prints history over rows in format, a line a run that lowered its level's
 // best: text and table alike, for people (level, date, time, gain; nothing

@@ -4,9 +4,7 @@
 #include <optional>
 
 void LevelTally::add(const ListRow& row, std::uint32_t pass) {
-    // A group is one lev text and one s/m text: the texts level_groups' keys tell apart.
-    key_.assign(row.lev_file).push_back('\0');
-    key_.append(row.s_m);
+    level_key(row_keys(row), key_);
     const auto [at, added] = by_key_.try_emplace(key_, groups_.size());
     if (added) {
         groups_.emplace_back();
@@ -16,12 +14,11 @@ void LevelTally::add(const ListRow& row, std::uint32_t pass) {
     }
     Group& group = groups_[at->second];
     ++group.counts.runs;
-    const std::optional<std::int64_t> value = time_text_value(row.time, three_digits_);
-    if (!value) return;
+    if (!row.finished) return;
     ++group.counts.finished;
     // The earliest of the lowest: a later equal time is no better.
-    if (group.counts.best && *value >= group.best_value) return;
-    group.best_value = *value;
+    if (group.counts.best && row.time >= group.best_value) return;
+    group.best_value = row.time;
     const std::size_t first = group.counts.first;
     if (added) {
         group.counts.best = first;
@@ -49,8 +46,8 @@ std::vector<LevelGroup> LevelTally::groups() const {
     keyed.reserve(groups_.size());
     for (const Group& g : groups_) {
         const ListRow& first = rows_[g.counts.first];
-        keyed.push_back({sort_key(SortColumn::LevFile, first.lev_file, three_digits_),
-                         sort_key(SortColumn::SM, first.s_m, three_digits_), &g.counts});
+        keyed.push_back({sort_key(SortColumn::LevFile, row_keys(first)),
+                         sort_key(SortColumn::SM, row_keys(first)), &g.counts});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int by_level = compare_keys(SortColumn::LevFile, a.level, b.level);

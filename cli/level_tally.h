@@ -15,8 +15,6 @@
 
 class LevelTally {
 public:
-    explicit LevelTally(bool three_digits) : three_digits_(three_digits) {}
-
     // The next row, from pass.
     void add(const ListRow& row, std::uint32_t pass);
 
@@ -35,7 +33,6 @@ private:
         std::int64_t best_value = 0;  // once counts.best is set
     };
 
-    bool three_digits_;
     std::vector<Group> groups_;  // in the order of their first rows
     std::unordered_map<std::string, std::size_t> by_key_;
     std::string key_;  // the lookup's, reused

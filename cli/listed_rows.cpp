@@ -24,7 +24,7 @@ void ListedRows::begin_pass(const char* pattern) {
 
 void ListedRows::add_row(int, const ListRow& row) {
     ++runs_read_;
-    if (line_.players != 0 && row.s_m[0] != (line_.players == 1 ? 's' : 'm')) return;
+    if (line_.players != 0 && row.players != line_.players) return;
     const auto pass = static_cast<std::uint32_t>(folders_.size() - 1);
     // --history and the page measure the window's improvements against every earlier run.
     if (line_.history || line_.report) held_.add(row, pass);
@@ -51,7 +51,7 @@ void ListedRows::take(const ListRow& row, std::uint32_t pass) {
 
 void ListedRows::finish() {
     if (line_.history) {
-        history_ = personal_best_history(held_, line_.list.three_digits, {line_.since, line_.until});
+        history_ = personal_best_history(held_, {line_.since, line_.until});
         ListRow row;
         for (const LevelHistory& level : history_) {
             for (const Improvement& i : level.improvements) {
@@ -80,10 +80,10 @@ void ListedRows::finish() {
             if (group.best) take(best_.rows()[*group.best], best_.pass(*group.best));
     }
     if (line_.sort && !line_.summary && !line_.report) {
-        const std::vector<std::size_t> order = *line_.sort == SortBy::Date
-                                                   ? taken_.by_date(line_.reverse)
-                                                   : taken_.by_column(static_cast<SortColumn>(*line_.sort),
-                                                                      line_.reverse, line_.list.three_digits);
+        const std::vector<std::size_t> order =
+            *line_.sort == SortBy::Date
+                ? taken_.by_date(line_.reverse)
+                : taken_.by_column(static_cast<SortColumn>(*line_.sort), line_.reverse);
         ListRow row;
         for (const std::size_t i : order) {
             taken_.get(i, row);

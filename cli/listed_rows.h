@@ -27,12 +27,7 @@ class ListedRows final : public RowSink {
 public:
     // report: stat.txt, or null without --txt.
     ListedRows(RowPrinter& printer, TextReport* report, const CommandLine& line, std::FILE* messages)
-        : printer_(printer),
-          report_(report),
-          line_(line),
-          messages_(messages),
-          best_(line.list.three_digits),
-          summed_(line.list.three_digits) {}
+        : printer_(printer), report_(report), line_(line), messages_(messages) {}
 
     // Before each pass: its pattern, whose folder part the rows' paths begin with.
     void begin_pass(const char* pattern);

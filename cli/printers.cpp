@@ -154,11 +154,11 @@ public:
     void print(const ListRow& row, const char* folder) override {
         char modified[utc_text_room] = "";
         if (row.facts_known) format_utc(row.modified, modified);
-        out_.put(
-            delimited_line(format_, {name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m,
-                                     row.time, name_to_utf8((std::string(folder) + row.rec_file).c_str()),
-                                     modified, row.facts_known ? std::to_string(row.size) : ""})
-                .c_str());
+        out_.put(delimited_line(format_, {name_to_utf8(row.rec_file), name_to_utf8(level_text(row).text),
+                                          players_text(row.players), time_text(row).text,
+                                          name_to_utf8((std::string(folder) + row.rec_file).c_str()),
+                                          modified, row.facts_known ? std::to_string(row.size) : ""})
+                     .c_str());
     }
 
 private:
@@ -236,12 +236,12 @@ private:
 void json_row(std::string& out, const ListRow& row, const char* folder) {
     JsonLine object(out);
     object.text("rec_file", name_to_utf8(row.rec_file));
-    object.text("lev_file", name_to_utf8(row.lev_file));
-    object.text("s_m", row.s_m);
-    object.text("time", row.time);
-    object.number("players", std::int64_t{std::strcmp(row.s_m, "m") == 0 ? 2 : 1});
-    if (const std::optional<int> level = internal_level_number(row.lev_file))
-        object.number("internal_level", std::int64_t{*level});
+    object.text("lev_file", name_to_utf8(level_text(row).text));
+    object.text("s_m", players_text(row.players));
+    object.text("time", time_text(row).text);
+    object.number("players", std::int64_t{row.players});
+    if (row.internal != 0)
+        object.number("internal_level", std::int64_t{row.internal});
     else
         object.null("internal_level");
     object.boolean("finished", row.finished);
@@ -328,8 +328,8 @@ public:
 
     void print(const ListRow& row, const char*) override {
         if (table_.empty()) add_row("rec file", "lev file", "s/m", "time", "date");
-        add_row(name_to_utf8(row.rec_file), name_to_utf8(row.lev_file), row.s_m, row.time,
-                row.facts_known ? local_date_text(row.modified) : "-");
+        add_row(name_to_utf8(row.rec_file), name_to_utf8(level_text(row).text), players_text(row.players),
+                time_text(row).text, row.facts_known ? local_date_text(row.modified) : "-");
     }
 
     void end() override {

@@ -96,10 +96,10 @@ void put_coordinate(std::string& out, std::int64_t tenths) {
 
 std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
 
-const char* const kind_s_m[2] = {"s", "m"};
 const char* const kind_names[2] = {"single-player", "two-player"};
 
-bool is_kind(const HeldRow& row, int kind) { return std::strcmp(row.s_m, kind_s_m[kind]) == 0; }
+// A player count as the page's index: 0 for one player, 1 for two.
+int kind_of(const HeldRow& row) { return row.players == 2 ? 1 : 0; }
 
 // The window's best time per internal level and player count after each
 // local day with runs: what the charts draw.
@@ -109,13 +109,13 @@ struct DayPoint {
     std::int64_t sum[2] = {};
 };
 
-std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window, bool three_digits) {
+std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window) {
     // Each time beside its index, so that the sort reads no row; the index
     // settles equal times, as a stable sort would.
     std::vector<std::pair<std::int64_t, std::size_t>> by_time;
     by_time.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].facts_known && window.holds(rows[i]) && internal_level_number(rows[i].lev_file))
+        if (rows[i].facts_known && window.holds(rows[i]) && rows[i].internal != 0)
             by_time.emplace_back(rows[i].modified, i);
     std::sort(by_time.begin(), by_time.end());
     std::vector<std::size_t> order;
@@ -133,14 +133,13 @@ std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window,
             if (!day) continue;  // a day the system cannot name is on no chart
             now.day = day->start;
         }
-        const int kind = is_kind(row, 1) ? 1 : 0;
-        const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
-        if (!value) continue;
-        std::optional<std::int64_t>& b = best[kind][*internal_level_number(row.lev_file)];
-        if (b && *b <= *value) continue;
+        const int kind = kind_of(row);
+        if (!row.finished) continue;
+        std::optional<std::int64_t>& b = best[kind][row.internal];
+        if (b && *b <= row.time) continue;
         now.finished[kind] += b ? 0 : 1;
-        now.sum[kind] += *value - b.value_or(0);
-        b = value;
+        now.sum[kind] += row.time - b.value_or(0);
+        b = row.time;
     }
     if (day) points.push_back(now);
     return points;
@@ -218,7 +217,7 @@ void put_chart(std::string& out, const char* caption, const char* y_title, const
         out += "<span class=key>";
         for (const Series& s : series) {
             out += "<i class=";
-            out += kind_s_m[s.kind];
+            out += players_text(s.kind + 1);
             out += "></i>";
             out += kind_names[s.kind];
         }
@@ -268,7 +267,7 @@ void put_chart(std::string& out, const char* caption, const char* y_title, const
            ") rotate(-90)\" text-anchor=middle>" + y_title + "</text>";
     for (const Series& s : series) {
         out += "<path class=";
-        out += kind_s_m[s.kind];
+        out += players_text(s.kind + 1);
         out += " d=\"";
         for (std::size_t i = 0; i < s.points.size(); ++i) {
             const auto& [day, value] = s.points[i];
@@ -282,7 +281,7 @@ void put_chart(std::string& out, const char* caption, const char* y_title, const
         if (s.points.size() > 120) continue;
         for (const auto& [day, value] : s.points) {
             out += "<circle class=";
-            out += kind_s_m[s.kind];
+            out += players_text(s.kind + 1);
             out += " r=2.5 cx=";
             put_coordinate(out, x.place(day));
             out += " cy=";
@@ -342,7 +341,7 @@ void put_headline(std::string& out, const HeldRows& rows, const std::vector<Leve
     out += "<div class=cards>";
     bool any = false;
     for (int kind = 0; kind < 2; ++kind) {
-        const std::optional<InternalTotal> total = internal_total(rows, groups, kind_s_m[kind], three_digits);
+        const std::optional<InternalTotal> total = internal_total(rows, groups, kind + 1);
         if (!total) continue;
         any = true;
         out += "<div class=card><h3>";
@@ -363,7 +362,7 @@ void put_level_cells(std::string& out, const HeldRows& rows, const LevelGroup* g
     const HeldRow* best = group && group->best ? &rows[*group->best] : nullptr;
     if (best) {
         out += "<td class=\"n first\">";
-        out += best->time;
+        out += time_text(*best).text;
         out += "</td><td>" + day_text(*best) + "</td><td>";
         put_name(out, best->rec_file);
         out += "</td>";
@@ -390,7 +389,7 @@ struct PageGroups {
     std::size_t external_levels = 0;    // all of them
 };
 
-PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool three_digits) {
+PageGroups page_groups(const HeldRows& rows, const TimeWindow& window) {
     struct External {
         std::optional<LevelGroup> kinds[2];
         int runs = 0;
@@ -403,13 +402,12 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool thre
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const HeldRow& row = rows[i];
         if (!window.holds(row)) continue;
-        const int kind = is_kind(row, 1) ? 1 : 0;
+        const int kind = kind_of(row);
         std::optional<LevelGroup>* group = nullptr;
         std::int64_t* best = nullptr;
-        const std::optional<int> level = internal_level_number(row.lev_file);
-        if (level) {
-            group = &page.internal[*level][kind];
-            best = &best_value[*level][kind];
+        if (row.internal != 0) {
+            group = &page.internal[row.internal][kind];
+            best = &best_value[row.internal][kind];
         } else {
             const auto [at, added] = external_of.try_emplace(row.lev_file, externals.size());
             if (added) {
@@ -423,12 +421,11 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool thre
         if (!*group) *group = LevelGroup{i, 0, 0, std::nullopt};
         LevelGroup& g = **group;
         ++g.runs;
-        const std::optional<std::int64_t> value = time_text_value(row.time, three_digits);
-        if (!value) continue;
+        if (!row.finished) continue;
         ++g.finished;
-        if (!g.best || *value < *best) {
+        if (!g.best || row.time < *best) {
             g.best = i;
-            *best = *value;
+            *best = row.time;
         }
     }
     // The most played external levels, equal counts in the lev file order.
@@ -437,8 +434,8 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window, bool thre
     std::vector<SortKey> keys(externals.size());
     for (std::size_t e = 0; e < keys.size(); ++e) {
         const External& x = externals[e];
-        keys[e] = sort_key(SortColumn::LevFile, rows[(x.kinds[0] ? x.kinds[0] : x.kinds[1])->first].lev_file,
-                           three_digits);
+        keys[e] =
+            sort_key(SortColumn::LevFile, row_keys(rows[(x.kinds[0] ? x.kinds[0] : x.kinds[1])->first]));
     }
     const auto level_order = [&keys](std::size_t a, std::size_t b) {
         return compare_keys(SortColumn::LevFile, keys[a], keys[b]) < 0;
@@ -506,7 +503,7 @@ void put_external_levels(std::string& out, const HeldRows& rows, const PageGroup
         out += "<tr><td>";
         put_name(out, first.lev_file);
         out += "</td><td>";
-        out += first.s_m;
+        out += players_text(first.players);
         out += "</td>";
         put_level_cells(out, rows, &g);
         out += "</tr>";
@@ -525,9 +522,9 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
     std::sort(shown.begin(), shown.end());
     out += "<h2>Personal-best history</h2>";
     bool any = false;
-    for (const LevelHistory& level : personal_best_history(rows, runs.three_digits, runs.window)) {
+    for (const LevelHistory& level : personal_best_history(rows, runs.window)) {
         const HeldRow& first = rows[level.group.first];
-        if (!internal_level_number(first.lev_file) &&
+        if (first.internal == 0 &&
             !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
             continue;
         if (!any) {
@@ -542,9 +539,9 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
         const std::size_t skipped = steps.size() > page_history_steps ? steps.size() - page_history_steps : 0;
         const auto put_level = [&out, &first] {
             out += "<tr class=lev><td>";
-            put_name(out, first.lev_file);
+            put_name(out, level_text(first).text);
             out += "</td><td>";
-            out += first.s_m;
+            out += players_text(first.players);
             out += "</td>";
         };
         if (skipped > 0) {
@@ -552,7 +549,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             put_level();
             out += "<td colspan=4 class=note>" + std::to_string(skipped) + " earlier, from " +
                    (oldest.facts_known ? local_day_text(oldest.modified) : std::string("-")) + " at ";
-            out += oldest.time;
+            out += time_text(oldest).text;
             out += "</td></tr>";
         }
         for (std::size_t i = skipped; i < steps.size(); ++i) {
@@ -562,11 +559,10 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             else
                 out += "<tr><td></td><td></td>";
             out += "<td>" + local_date_text(row.modified) + "</td><td class=n>";
-            out += row.time;
+            out += time_text(row).text;
             out += "</td><td class=n>";
-            const std::optional<std::int64_t> value = time_text_value(row.time, runs.three_digits);
-            if (steps[i].previous_best && value)
-                out += total_time_text(*steps[i].previous_best - *value, runs.three_digits);
+            if (steps[i].previous_best)
+                out += total_time_text(*steps[i].previous_best - row.time, runs.three_digits);
             else
                 out += "<span class=note>first</span>";
             out += "</td><td>";
@@ -621,14 +617,14 @@ std::string report_page(const PageRuns& runs) {
     else if (first)
         out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
     out += "</p>\n";
-    const PageGroups groups = page_groups(rows, runs.window, runs.three_digits);
+    const PageGroups groups = page_groups(rows, runs.window);
     std::vector<LevelGroup> internal_groups;
     for (const auto& level : groups.internal)
         for (const std::optional<LevelGroup>& g : level)
             if (g) internal_groups.push_back(*g);
     put_headline(out, rows, internal_groups, runs.three_digits);
     out += "\n";
-    put_charts(out, day_points(rows, runs.window, runs.three_digits), runs.three_digits);
+    put_charts(out, day_points(rows, runs.window), runs.three_digits);
     out += "\n";
     put_internal_levels(out, rows, groups);
     out += "\n";

@@ -14,19 +14,17 @@
 
 template <class Rows>
 std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<LevelGroup>& groups,
-                                            const char* s_m, bool three_digits) {
+                                            int players) {
     std::optional<std::int64_t> best[internal_level_count + 1];
     bool any = false;
     for (const LevelGroup& g : groups) {
         const auto& first = rows[g.first];
-        const std::optional<int> level = internal_level_number(first.lev_file);
-        if (!level || std::strcmp(first.s_m, s_m) != 0) continue;
+        if (first.internal == 0 || first.players != players) continue;
         any = true;
         if (!g.best) continue;
-        const std::optional<std::int64_t> value = time_text_value(rows[*g.best].time, three_digits);
-        if (!value) continue;
-        std::optional<std::int64_t>& b = best[*level];
-        if (!b || *value < *b) b = value;
+        const std::int64_t value = rows[*g.best].time;
+        std::optional<std::int64_t>& b = best[first.internal];
+        if (!b || value < *b) b = value;
     }
     if (!any) return std::nullopt;
     InternalTotal total;
@@ -42,9 +40,8 @@ std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<
 }
 
 template std::optional<InternalTotal> internal_total(const std::vector<ListRow>&,
-                                                     const std::vector<LevelGroup>&, const char*, bool);
-template std::optional<InternalTotal> internal_total(const HeldRows&, const std::vector<LevelGroup>&,
-                                                     const char*, bool);
+                                                     const std::vector<LevelGroup>&, int);
+template std::optional<InternalTotal> internal_total(const HeldRows&, const std::vector<LevelGroup>&, int);
 
 std::string total_time_text(std::int64_t value, bool three_digits) {
     const std::int64_t per_second = three_digits ? 1000 : 100;
@@ -61,19 +58,19 @@ std::string total_time_text(std::int64_t value, bool three_digits) {
 
 namespace {
 
-// The two totals, single-player first, each with its s/m text and name.
+// The two totals, single-player first, each with its player count and name.
 struct Totals {
     struct Kind {
-        const char* s_m;
-        const char* players;  // as the text says it
+        int players;
+        const char* name;  // as the text says it
         std::optional<InternalTotal> total;
     };
     Kind kinds[2];
 };
 
-Totals totals(const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups, bool three_digits) {
-    return {{{"s", "single-player", internal_total(rows, groups, "s", three_digits)},
-             {"m", "two-player", internal_total(rows, groups, "m", three_digits)}}};
+Totals totals(const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups) {
+    return {{{1, "single-player", internal_total(rows, groups, 1)},
+             {2, "two-player", internal_total(rows, groups, 2)}}};
 }
 
 // row's modification time as JSON and CSV give it, in UTC; empty where unknown.
@@ -100,8 +97,9 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        table.push_back({name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
-                         std::to_string(g.finished), best ? best->time : "-",
+        table.push_back({name_to_utf8(level_text(first).text), players_text(first.players),
+                         std::to_string(g.runs), std::to_string(g.finished),
+                         best ? time_text(*best).text : "-",
                          best && best->facts_known ? local_day_text(best->modified) : "-",
                          best ? name_to_utf8(best->rec_file) : "-"});
     }
@@ -109,10 +107,9 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
     for (const Totals::Kind& kind : totals.kinds) {
         if (!kind.total) continue;
         const InternalTotal& total = *kind.total;
-        out.put(("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " + kind.players +
-                 ": " + std::to_string(total.levels_finished) + " of " +
-                 std::to_string(internal_level_count) + " finished, total " +
-                 total_time_text(total.value, three_digits) + "\n")
+        out.put(("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " + kind.name + ": " +
+                 std::to_string(total.levels_finished) + " of " + std::to_string(internal_level_count) +
+                 " finished, total " + total_time_text(total.value, three_digits) + "\n")
                     .c_str());
         const std::string missing = total.missing.empty() ? "none" : missing_text(total.missing, " ");
         out.put(("missing: " + wrapped(missing, 9, 9, 80) + "\n").c_str());
@@ -130,9 +127,9 @@ void print_delimited(Output& out, Format format, const std::vector<ListRow>& row
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
         out.put(delimited_line(
-                    format, {name_to_utf8(first.lev_file), first.s_m, std::to_string(g.runs),
-                             std::to_string(g.finished), best ? best->time : "",
-                             best ? name_to_utf8(best->rec_file) : "",
+                    format, {name_to_utf8(level_text(first).text), players_text(first.players),
+                             std::to_string(g.runs), std::to_string(g.finished),
+                             best ? time_text(*best).text : "", best ? name_to_utf8(best->rec_file) : "",
                              best ? name_to_utf8(path_of(*g.best).c_str()) : "", best ? utc_text(*best) : ""})
                     .c_str());
     }
@@ -140,10 +137,11 @@ void print_delimited(Output& out, Format format, const std::vector<ListRow>& row
     out.put(delimited_line(format, {"s/m", "internal levels finished", "of", "time", "missing"}).c_str());
     for (const Totals::Kind& kind : totals.kinds) {
         if (!kind.total) continue;
-        out.put(delimited_line(format, {kind.s_m, std::to_string(kind.total->levels_finished),
-                                        std::to_string(internal_level_count),
-                                        total_time_text(kind.total->value, three_digits),
-                                        missing_text(kind.total->missing, " ")})
+        out.put(delimited_line(
+                    format,
+                    {players_text(kind.players), std::to_string(kind.total->levels_finished),
+                     std::to_string(internal_level_count), total_time_text(kind.total->value, three_digits),
+                     missing_text(kind.total->missing, " ")})
                     .c_str());
     }
 }
@@ -165,15 +163,14 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
     for (const LevelGroup& g : groups) {
         const ListRow& first = rows[g.first];
         const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        const std::optional<int> level = internal_level_number(first.lev_file);
-        ordered_json object = {{"lev_file", name_to_utf8(first.lev_file)},
-                               {"players", std::strcmp(first.s_m, "m") == 0 ? 2 : 1},
+        ordered_json object = {{"lev_file", name_to_utf8(level_text(first).text)},
+                               {"players", int{first.players}},
                                {"runs", g.runs},
                                {"finished", g.finished}};
-        object["best_time"] = best ? ordered_json(best->time) : nullptr;
+        object["best_time"] = best ? ordered_json(time_text(*best).text) : nullptr;
         object["best_rec_file"] = best ? ordered_json(name_to_utf8(best->rec_file)) : nullptr;
-        object["s_m"] = first.s_m;
-        object["internal_level"] = level ? ordered_json(*level) : nullptr;
+        object["s_m"] = players_text(first.players);
+        object["internal_level"] = first.internal != 0 ? ordered_json(int{first.internal}) : nullptr;
         object["best_path"] = best ? ordered_json(name_to_utf8(path_of(*g.best).c_str())) : nullptr;
         add_time_fields(object, "best_", best);
         object["best_modified"] = best && best->facts_known ? ordered_json(utc_text(*best)) : nullptr;
@@ -192,7 +189,7 @@ void print_summary(Output& out, Format format, const LevelTally& tally,
                    const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     const std::vector<ListRow>& rows = tally.rows();
     const std::vector<LevelGroup> groups = tally.groups();
-    const Totals all = totals(rows, groups, three_digits);
+    const Totals all = totals(rows, groups);
     switch (format) {
         case Format::Csv:
         case Format::Tsv: return print_delimited(out, format, rows, groups, all, path_of, three_digits);

@@ -21,12 +21,12 @@ struct InternalTotal {
     std::vector<int> missing;  // the levels without a finished run, ascending
 };
 
-// Over the groups (as level_groups gives them for rows) whose s/m text is
-// s_m ("s" or "m"); nothing when no such group is of an internal level.
+// Over the groups (as level_groups gives them for rows) of players;
+// nothing when no such group is of an internal level.
 // Rows: a std::vector<ListRow> or HeldRows.
 template <class Rows>
 std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<LevelGroup>& groups,
-                                            const char* s_m, bool three_digits);
+                                            int players);
 
 // value (hundredths, or thousandths with three_digits) as a time text whose
 // minutes may pass 59: "92:05.31", "-0:02.28".

@@ -23,16 +23,35 @@ constexpr int name_room = external_name_capacity + 1;
 // Rows the last pass listed: the next pass likely lists about as many.
 int rows_last_pass = 0;
 
+// The order the user made by clicking column headers; it holds for every
+// later pass while the dialog is open. stat.txt keeps the pass order.
+struct ListSort {
+    // A row's columns as the numbers its texts were made from.
+    struct Row {
+        std::string rec_file, lev_file;
+        int internal, players;
+        bool finished;
+        std::int32_t time;
+    };
+
+    ClickedOrder order;
+    std::vector<Row> rows;  // the last pass's, by pass index
+};
+ListSort list_sort;
+
 class ListViewSink final : public RowSink {
 public:
     explicit ListViewSink(HWND hdlg) : hdlg_(hdlg) {}
     void clear() override {
         SendDlgItemMessageA(hdlg_, IDC_LIST, LVM_DELETEALLITEMS, 0, 0);
+        list_sort.rows.clear();
         // Room for as many rows as last time, so the list does not grow row by row.
         SendDlgItemMessageA(hdlg_, IDC_LIST, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows_last_pass), 0);
     }
     void add_row(int row_index, const ListRow& row) override {
         list_add_row(hdlg_, row_index, row);
+        list_sort.rows.push_back(
+            {row.rec_file, row.lev_file, row.internal, row.players, row.finished, row.time});
         rows = row_index + 1;
     }
 
@@ -55,14 +74,6 @@ std::string cell_text(HWND list, int row, int column) {
     return text;
 }
 
-// The order the user made by clicking column headers; it holds for every
-// later pass while the dialog is open. stat.txt keeps the pass order.
-struct ListSort {
-    ClickedOrder order;
-    bool three_digits = false;  // how the time texts shown were made
-};
-ListSort list_sort;
-
 // Each item's place in the sorted list by its pass index (its lParam): while
 // the list sorts, an item's index is not its own.
 int CALLBACK compare_items(LPARAM pass_index1, LPARAM pass_index2, LPARAM places_address) {
@@ -82,25 +93,23 @@ void sort_list(HWND hdlg, bool after_click) {
     if (after_click) order.count = 1;
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     const auto count = static_cast<std::size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    // By the rows' places now: the texts of the order's columns, and each pass index.
-    std::vector<std::string> texts[column_count];
-    for (int k = 0; k < order.count; ++k) texts[static_cast<int>(order.keys[k].column)].resize(count);
+    // By the rows' places now: each one's pass index.
     std::vector<std::size_t> pass_indexes(count);
     for (std::size_t i = 0; i < count; ++i) {
         LVITEMA item = {};
         item.mask = LVIF_PARAM;
         item.iItem = static_cast<int>(i);
         SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= count) return;  // not our rows
+        if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= list_sort.rows.size() ||
+            count != list_sort.rows.size())
+            return;  // not our rows
         pass_indexes[i] = static_cast<std::size_t>(item.lParam);
-        for (int k = 0; k < order.count; ++k) {
-            const int column = static_cast<int>(order.keys[k].column);
-            texts[column][i] = cell_text(list, static_cast<int>(i), column);
-        }
     }
-    const std::vector<std::size_t> sorted = sorted_rows(
-        count, order, list_sort.three_digits,
-        [&texts](std::size_t i, SortColumn column) { return texts[static_cast<int>(column)][i].c_str(); });
+    const std::vector<std::size_t> sorted = sorted_rows(count, order, [&pass_indexes](std::size_t i) {
+        const ListSort::Row& row = list_sort.rows[pass_indexes[i]];
+        return RowKeys{row.rec_file.c_str(), row.lev_file.c_str(), row.internal,
+                       row.players,          row.finished,         row.time};
+    });
     std::vector<std::size_t> places(count);
     for (std::size_t place = 0; place < count; ++place) places[pass_indexes[sorted[place]]] = place;
     SendMessageA(list, LVM_SORTITEMS, reinterpret_cast<WPARAM>(&places),
@@ -183,7 +192,6 @@ void run_pass(HWND hdlg, bool report) {
         run_listing_pass(options, sink);
     }
     rows_last_pass = sink.rows;
-    list_sort.three_digits = options.three_digits;
     sort_list(hdlg, false);
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
@@ -254,7 +262,9 @@ void list_add_row(HWND hdlg, int row_index, const ListRow& row) {
     item.lParam = row_index;
     SendDlgItemMessageA(hdlg, IDC_LIST, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
     item.mask = LVIF_TEXT;
-    const char* const rest[] = {row.lev_file, row.s_m, row.time};
+    const LevelText level = level_text(row);
+    const TimeText time = time_text(row);
+    const char* const rest[] = {level.text, players_text(row.players), time.text};
     for (int sub_item = 1; sub_item <= 3; ++sub_item) {
         item.iSubItem = sub_item;
         item.pszText = const_cast<char*>(rest[sub_item - 1]);

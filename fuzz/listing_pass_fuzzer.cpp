@@ -52,7 +52,11 @@ public:
         require(row_index == rows, "row indexes count up from 0");
         ++rows;
         require(terminated_within(row.rec_file, path_capacity), "rec file text fits");
-        check_texts(row.lev_file, row.s_m, row.time, three_digits);
+        require(terminated_within(row.lev_file, level_text_capacity), "level name fits");
+        require(row.three_digits == three_digits, "times in the unit asked for");
+        require(row.players == 1 || row.players == 2, "one or two players");
+        require(row.internal >= 0 && row.internal <= internal_level_count, "an internal level or none");
+        check_texts(row);
         char line[report_line_capacity + 1];
         format_report_line(line, row);
         lines += line;
@@ -69,28 +73,31 @@ public:
 
 bool same_row(const ListRow& a, const ListRow& b) {
     return std::strcmp(a.rec_file, b.rec_file) == 0 && std::strcmp(a.lev_file, b.lev_file) == 0 &&
-           std::strcmp(a.s_m, b.s_m) == 0 && std::strcmp(a.time, b.time) == 0 && a.modified == b.modified;
+           a.internal == b.internal && a.players == b.players && a.finished == b.finished &&
+           a.time == b.time && a.modified == b.modified;
 }
 
 // --summary's numbers: every row in one group, the best a finished row of its
 // group, and the internal totals over the internal levels.
 void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
     std::size_t runs = 0;
-    const std::vector<LevelGroup> groups = level_groups(rows, three_digits);
+    const std::vector<LevelGroup> groups =
+        level_groups(rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); });
     for (const LevelGroup& g : groups) {
         require(g.runs > 0 && g.finished <= g.runs, "a group counts its runs");
         require(g.best.has_value() == (g.finished > 0), "a group with a finished run has a best");
         if (g.best) {
             const ListRow& best = rows[*g.best];
-            require(std::strcmp(best.lev_file, rows[g.first].lev_file) == 0 &&
-                        std::strcmp(best.s_m, rows[g.first].s_m) == 0,
+            const ListRow& first = rows[g.first];
+            require(std::strcmp(level_text(best).text, level_text(first).text) == 0 &&
+                        best.players == first.players,
                     "the best is of its group");
         }
         runs += static_cast<std::size_t>(g.runs);
     }
     require(runs == rows.size(), "every row in one group");
     // The command line's tally, which keeps two rows a group, finds the same groups.
-    LevelTally tally(three_digits);
+    LevelTally tally;
     for (const ListRow& row : rows) tally.add(row, 0);
     const std::vector<LevelGroup> tallied = tally.groups();
     require(tallied.size() == groups.size(), "the tally finds every group");
@@ -102,12 +109,11 @@ void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
         require(!t.best || same_row(tally.rows()[*t.best], rows[*g.best]),
                 "the tally's best is level_groups'");
     }
-    for (const char* s_m : {"s", "m"}) {
+    for (const int players : {1, 2}) {
         bool internal_run = false;
         for (const ListRow& row : rows)
-            internal_run =
-                internal_run || (internal_level_number(row.lev_file) && std::strcmp(row.s_m, s_m) == 0);
-        const std::optional<InternalTotal> total = internal_total(rows, groups, s_m, three_digits);
+            internal_run = internal_run || (row.internal != 0 && row.players == players);
+        const std::optional<InternalTotal> total = internal_total(rows, groups, players);
         require(total.has_value() == internal_run, "a total where an internal run of its kind is");
         if (!total) continue;
         require(total->levels_finished + static_cast<int>(total->missing.size()) == internal_level_count,

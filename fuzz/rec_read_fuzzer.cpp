@@ -43,26 +43,34 @@ private:
 // them is an AddressSanitizer report. Made once: allocations cost a run more
 // than the read does.
 struct Texts {
-    std::vector<char> time = std::vector<char>(time_text_capacity + 1);
     std::vector<char> level = std::vector<char>(level_text_capacity + 1);
-    std::vector<char> s_m = std::vector<char>(s_m_text_capacity + 1);
     std::vector<char> why = std::vector<char>(read_text_capacity + 1);
 
     // Not NUL: a text left unwritten shows.
     Texts& unwritten() {
-        for (std::vector<char>* text : {&time, &level, &s_m, &why})
-            std::fill(text->begin(), text->end(), '\x7f');
+        for (std::vector<char>* text : {&level, &why}) std::fill(text->begin(), text->end(), '\x7f');
         return *this;
     }
 };
 
+// The run as the list shows it, in hundredths or thousandths.
+void check_shown(const RecSummary& summary, const char* level, bool three_digits) {
+    const std::int32_t time = summary.finished ? time_product(summary.finish_time, three_digits) : 0;
+    check_texts(level, players_text(summary.player_count),
+                time_text(summary.finished, time, three_digits).text, three_digits);
+}
+
 // A read from memory, with the checks every read passes.
 RecRead read_memory(RecSummary& summary, const std::uint8_t* data, std::size_t size, Texts& t) {
     MemorySource memory(data, size);
-    const RecRead r = summary.read(memory, t.time.data(), t.level.data(), t.s_m.data(), false);
+    const RecRead r = summary.read(memory, t.level.data());
     read_text(r, t.why.data());
     require(terminated_within(t.why.data(), read_text_capacity) && t.why[0] != '\0', "reason text fits");
-    if (r) check_texts(t.level.data(), t.s_m.data(), t.time.data(), false);
+    if (r) {
+        require(summary.player_count == 1 || summary.player_count == 2, "one or two players");
+        check_shown(summary, t.level.data(), false);
+        check_shown(summary, t.level.data(), true);
+    }
     require(r.ok() || r.fault == RecFault::empty || r.fault == RecFault::too_short ||
                 r.fault == RecFault::not_rec || r.fault == RecFault::truncated,
             "memory reads");
@@ -90,18 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecSummary summary;
     summary.clear();
     const RecRead r = read_memory(summary, data, size, m.unwritten());
+    const RecSummary from_memory = summary;
     summary.clear();
-    const RecRead again = summary.read(path, t.unwritten().time.data(), t.level.data(), t.s_m.data(), false);
+    RecFile file;
+    file.open(path);
+    const RecRead again = summary.read(file, t.unwritten().level.data());
     require(again.fault == r.fault && again.field == r.field && again.value == r.value,
             "a memory file reads as memory does");
     if (!r) return 0;
-    require(m.time == t.time && m.level == t.level && m.s_m == t.s_m, "a memory file gives the same texts");
-
-    // With three digits a read differs only in the time, which it makes so
-    // from the finish event's time: made here, a third read is saved.
-    if (summary.finished) {
-        format_time(t.unwritten().time.data(), split_time(summary.finish_time, true), true);
-        check_texts(m.level.data(), m.s_m.data(), t.time.data(), true);
-    }
+    require(m.level == t.level && summary.player_count == from_memory.player_count &&
+                summary.finished == from_memory.finished &&
+                std::memcmp(&summary.finish_time, &from_memory.finish_time, sizeof(double)) == 0,
+            "a memory file gives the same run");
     return 0;
 }

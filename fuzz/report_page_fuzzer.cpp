@@ -104,17 +104,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::snprintf(row.rec_file, sizeof row.rec_file, "%s", marked(in, sizeof row.rec_file).c_str());
         // Internal levels by number, the others by a name.
         if (kind & 1)
-            std::snprintf(row.lev_file, sizeof row.lev_file, "internal %d", in.byte() % 56);
+            row.internal = static_cast<std::int8_t>(1 + in.byte() % internal_level_count);
         else
             std::snprintf(row.lev_file, sizeof row.lev_file, "%s", marked(in, sizeof row.lev_file).c_str());
-        std::snprintf(row.s_m, sizeof row.s_m, "%s", kind & 2 ? "m" : "s");
+        row.players = static_cast<std::int8_t>(kind & 2 ? 2 : 1);
         row.finished = (kind & 4) != 0;
-        if (row.finished)
-            format_time(row.time,
-                        SplitTime{in.byte() % 100, in.byte() % 60, in.byte() % (settings & 1 ? 1000 : 100)},
-                        (settings & 1) != 0);
-        else
-            std::snprintf(row.time, sizeof row.time, "not finished");
+        row.three_digits = (settings & 1) != 0;
+        if (row.finished) row.time = static_cast<std::int32_t>(number(in) % 100000000);
         row.facts_known = (kind & 8) != 0;
         // Near one day or anywhere at all.
         row.modified = kind & 16 ? number(in) : 1772362800 + in.byte() * 86400;

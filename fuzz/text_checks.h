@@ -1,5 +1,5 @@
-// The property both fuzzers check on the texts of a file that was read: each
-// fits its capacity with its NUL, s/m is "s" or "m", and the time is
+// The property both fuzzers check on the texts a read file shows: each fits
+// its capacity with its NUL, s/m is "s" or "m", and the time is
 // "not finished" or exactly what format_time makes of some minutes, seconds
 // and fraction. A breach aborts, which libFuzzer reports as a finding.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "listing/list_row.h"
 #include "recfile/rec_summary.h"
 
 inline void require(bool holds, const char* what) {
@@ -23,7 +24,7 @@ inline bool terminated_within(const char* text, std::size_t capacity) {
 
 inline void check_texts(const char* level, const char* s_m, const char* time, bool three_digits) {
     require(terminated_within(level, level_text_capacity), "level text fits");
-    require(terminated_within(s_m, s_m_text_capacity), "s/m text fits");
+    require(terminated_within(s_m, 1), "s/m text fits");
     require(terminated_within(time, time_text_capacity), "time text fits");
     require(std::strcmp(s_m, "s") == 0 || std::strcmp(s_m, "m") == 0, "s/m is s or m");
     if (std::strcmp(time, "not finished") == 0) return;
@@ -38,4 +39,8 @@ inline void check_texts(const char* level, const char* s_m, const char* time, bo
                           static_cast<std::int32_t>(fraction)},
                 three_digits);
     require(std::strcmp(again, time) == 0, "time text is format_time's");
+}
+
+inline void check_texts(const ListRow& row) {
+    check_texts(level_text(row).text, players_text(row.players), time_text(row).text, row.three_digits);
 }

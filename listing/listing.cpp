@@ -1,6 +1,5 @@
 #include "listing/listing.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "filesys/file_names.h"
@@ -10,14 +9,14 @@
 
 namespace {
 
-bool keeps(const ListOptions& options, LevelClass level, const char* lev_file) {
+bool keeps(const ListOptions& options, const ListRow& row) {
     switch (options.filter) {
         case FilterMode::AllLevs: return true;
-        case FilterMode::Internals: return level.internal;
-        case FilterMode::Externals: return !level.internal;
-        case FilterMode::Internal: return level.internal && level.number == options.internal_number;
+        case FilterMode::Internals: return row.internal != 0;
+        case FilterMode::Externals: return row.internal == 0;
+        case FilterMode::Internal: return row.internal != 0 && row.internal == options.internal_number;
         case FilterMode::External:
-            return !level.internal && std::strcmp(lev_file, options.external_name) == 0;
+            return row.internal == 0 && std::strcmp(row.lev_file, options.external_name) == 0;
     }
     return false;
 }
@@ -33,16 +32,14 @@ int signed_byte(char c) { return (static_cast<unsigned char>(c) ^ 0x80) - 0x80; 
 
 }  // namespace
 
-LevelClass classify_level(char* level_text) {
-    if (std::strncmp(level_text, "QWQUU0", 6) != 0) return {false, 0};
+int internal_level(const char* lev_file) {
+    if (std::strncmp(lev_file, "QWQUU0", 6) != 0) return 0;
     // The 7th and 8th characters as signed bytes, not checked for digits:
     // the range test alone decides, as in the game.
-    const int c7 = signed_byte(level_text[6]);
-    const int c8 = c7 == 0 ? 0 : signed_byte(level_text[7]);
+    const int c7 = signed_byte(lev_file[6]);
+    const int c8 = c7 == 0 ? 0 : signed_byte(lev_file[7]);
     const int n = (c7 - 48) * 10 + (c8 - 48);
-    if (n < 1 || n > internal_level_count) return {false, 0};
-    std::snprintf(level_text, level_text_capacity + 1, "internal %d", n);
-    return {true, n};
+    return n >= 1 && n <= internal_level_count ? n : 0;
 }
 
 namespace {
@@ -54,11 +51,15 @@ public:
 
     void read(RecSummary& summary, RecSource& file, EntrySlot& slot) const override {
         ListRow& row = slot.row;
-        slot.read = summary.read(file, row.time, row.lev_file, row.s_m, options_.three_digits,
-                                 options_.file_facts ? FactsWanted::yes : FactsWanted::no);
-        slot.kept = slot.read && keeps(options_, classify_level(row.lev_file), row.lev_file);
+        slot.read =
+            summary.read(file, row.lev_file, options_.file_facts ? FactsWanted::yes : FactsWanted::no);
+        row.internal = static_cast<std::int8_t>(slot.read ? internal_level(row.lev_file) : 0);
+        row.players = static_cast<std::int8_t>(summary.player_count);
         row.finished = summary.finished;
+        row.three_digits = options_.three_digits;
+        row.time = summary.finished ? time_product(summary.finish_time, options_.three_digits) : 0;
         row.finish_time = summary.finish_time;
+        slot.kept = slot.read && keeps(options_, row);
         // As the read found them after its reads: no call more.
         if (options_.file_facts) set_facts(row, slot.read ? summary.facts : FileFacts{});
     }

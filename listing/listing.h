@@ -81,14 +81,6 @@ private:
 // enumeration order.
 void run_listing_pass(const ListOptions& options, RowSink& sink, PassReaders readers = default_pass_readers);
 
-struct LevelClass {
-    bool internal;
-    int number;
-};
-
-// The game's internal levels are 1 to this.
-constexpr int internal_level_count = 55;
-
-// Recognises the game's internal levels (QWQUU001.LEV to QWQUU055.LEV) and
-// rewrites their text to "internal N" in place.
-LevelClass classify_level(char* level_text);
+// The internal level (1 to internal_level_count) a level file's name as
+// recorded names (QWQUU001.LEV to QWQUU055.LEV), or 0 for an external level.
+int internal_level(const char* lev_file);

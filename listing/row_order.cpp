@@ -9,79 +9,35 @@
 
 namespace {
 
-// A signed decimal of at most 10 digits at *p, which is moved past it.
-bool take_number(const char*& p, std::int64_t& value) {
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    int digits = 0;
-    value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-        if (digits == 10) return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (negative) value = -value;
-    return digits > 0;
-}
-
 int three_way(std::int64_t a, std::int64_t b) { return (a > b) - (a < b); }
-
-int s_m_rank(const char* s) {
-    if (std::strcmp(s, "s") == 0) return 0;
-    if (std::strcmp(s, "m") == 0) return 1;
-    return 2;
-}
-
-const char* column_text(const ListRow& row, SortColumn column) {
-    switch (column) {
-        case SortColumn::RecFile: return row.rec_file;
-        case SortColumn::LevFile: return row.lev_file;
-        case SortColumn::SM: return row.s_m;
-        case SortColumn::Time: return row.time;
-    }
-    return row.rec_file;
-}
 
 }  // namespace
 
-std::optional<std::int64_t> time_text_value(const char* text, bool three_digits) {
-    // "%ld:%02ld.%02ld": each part carries the product's sign, so the parts
-    // weighted back together give the product exactly.
-    std::int64_t minutes, seconds, fraction;
-    const char* p = text;
-    if (!take_number(p, minutes) || *p++ != ':' || !take_number(p, seconds) || *p++ != '.' ||
-        !take_number(p, fraction) || *p != '\0')
-        return std::nullopt;
-    return three_digits ? minutes * 60000 + seconds * 1000 + fraction
-                        : minutes * 6000 + seconds * 100 + fraction;
+void level_key(const RowKeys& row, std::string& key) {
+    key.assign(1, static_cast<char>(row.players));
+    // An internal level's number is never 0, an external name's tag is.
+    if (row.internal != 0)
+        key.push_back(static_cast<char>(row.internal));
+    else
+        key.append(1, '\0').append(row.lev_file);
 }
 
-std::optional<int> internal_level_number(const char* lev_text) {
-    // As classify_level writes it: "internal %d" with 1 to internal_level_count.
-    constexpr char prefix[] = "internal ";
-    if (std::strncmp(lev_text, prefix, sizeof prefix - 1) != 0) return std::nullopt;
-    const char* p = lev_text + sizeof prefix - 1;
-    if (*p < '1' || *p > '9') return std::nullopt;
-    int n = *p++ - '0';
-    if (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
-    if (*p != '\0' || n > internal_level_count) return std::nullopt;
-    return n;
-}
-
-SortKey sort_key(SortColumn column, const char* text, bool three_digits) {
+SortKey sort_key(SortColumn column, const RowKeys& row) {
     SortKey key;
-    key.text = text;
     switch (column) {
-        case SortColumn::RecFile: break;
+        case SortColumn::RecFile: key.text = row.rec_file; break;
         case SortColumn::LevFile:
-            if (const std::optional<int> n = internal_level_number(text))
-                key.number = *n;
-            else
+            if (row.internal != 0) {
+                key.number = row.internal;
+            } else {
                 key.rank = 1;
+                key.text = row.lev_file;
+            }
             break;
-        case SortColumn::SM: key.rank = s_m_rank(text); break;
+        case SortColumn::SM: key.rank = row.players == 2 ? 1 : 0; break;
         case SortColumn::Time:
-            if (const std::optional<std::int64_t> value = time_text_value(text, three_digits))
-                key.number = *value;
+            if (row.finished)
+                key.number = row.time;
             else
                 key.rank = 1;
             break;
@@ -97,18 +53,6 @@ int compare_keys(SortColumn column, const SortKey& a, const SortKey& b) {
     return by_number ? three_way(a.number, b.number) : std::strcmp(a.text, b.text);
 }
 
-int compare_texts(SortColumn column, const char* a, const char* b, bool three_digits) {
-    return compare_keys(column, sort_key(column, a, three_digits), sort_key(column, b, three_digits));
-}
-
-std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse,
-                                     bool three_digits) {
-    ClickedOrder order;
-    order.keys[0] = {column, reverse};
-    order.count = 1;
-    return sorted_rows(rows, order, three_digits);
-}
-
 void ClickedOrder::click(SortColumn column) {
     if (count > 0 && keys[0].column == column) {
         keys[0].descending = !keys[0].descending;
@@ -122,18 +66,18 @@ void ClickedOrder::click(SortColumn column) {
     keys[0] = {column, false};
 }
 
-std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& order, bool three_digits,
-                                     const std::function<const char*(std::size_t, SortColumn)>& text_of) {
+std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& order,
+                                     const std::function<RowKeys(std::size_t)>& row_of) {
     std::vector<std::size_t> indexes(count);
     for (std::size_t i = 0; i < count; ++i) indexes[i] = i;
     const auto columns = static_cast<std::size_t>(order.count);
     // Each row's keys made once, not at every comparison: row i's key for
     // order.keys[k] at i * columns + k.
     std::vector<SortKey> keys(count * columns);
-    for (std::size_t i = 0; i < count; ++i)
-        for (std::size_t k = 0; k < columns; ++k)
-            keys[i * columns + k] =
-                sort_key(order.keys[k].column, text_of(i, order.keys[k].column), three_digits);
+    for (std::size_t i = 0; i < count; ++i) {
+        const RowKeys row = row_of(i);
+        for (std::size_t k = 0; k < columns; ++k) keys[i * columns + k] = sort_key(order.keys[k].column, row);
+    }
     std::stable_sort(indexes.begin(), indexes.end(), [&](std::size_t i, std::size_t j) {
         for (std::size_t k = 0; k < columns; ++k) {
             const int c = compare_keys(order.keys[k].column, keys[i * columns + k], keys[j * columns + k]);
@@ -144,18 +88,11 @@ std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& orde
     return indexes;
 }
 
-std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const ClickedOrder& order,
-                                     bool three_digits) {
-    return sorted_rows(rows.size(), order, three_digits,
-                       [&rows](std::size_t i, SortColumn column) { return column_text(rows[i], column); });
-}
-
-std::vector<LevelGroup> level_groups(std::size_t count,
-                                     const std::function<const char*(std::size_t, SortColumn)>& text_of,
-                                     bool three_digits, std::vector<std::size_t>* row_groups) {
-    // Rows share a group exactly when their lev and s/m texts are equal (the
-    // keys below tell no two texts apart as equal): one pass counts the
-    // groups, then the few groups are sorted, not the many rows.
+std::vector<LevelGroup> level_groups(std::size_t count, const std::function<RowKeys(std::size_t)>& row_of,
+                                     std::vector<std::size_t>* row_groups) {
+    // Rows share a group exactly when their level and player count are equal:
+    // one pass counts the groups, then the few groups are sorted, not the
+    // many rows.
     struct Counted {
         LevelGroup group;
         std::int64_t best_value = 0;  // once group.best is set
@@ -164,31 +101,25 @@ std::vector<LevelGroup> level_groups(std::size_t count,
     };
     std::vector<Counted> counted;
     if (row_groups) row_groups->resize(count);
-    std::unordered_map<std::string, std::size_t> by_texts;
-    std::string texts;  // the lookup's key, reused
+    std::unordered_map<std::string, std::size_t> by_level;
+    std::string key;  // the lookup's, reused
     for (std::size_t i = 0; i < count; ++i) {
-        const char* lev = text_of(i, SortColumn::LevFile);
-        const char* s_m = text_of(i, SortColumn::SM);
-        texts.assign(lev).push_back('\0');
-        texts.append(s_m);
-        const auto found = by_texts.try_emplace(texts, counted.size());
+        const RowKeys row = row_of(i);
+        level_key(row, key);
+        const auto found = by_level.try_emplace(key, counted.size());
         if (found.second) {
-            counted.push_back({{},
-                               0,
-                               sort_key(SortColumn::LevFile, lev, three_digits),
-                               sort_key(SortColumn::SM, s_m, three_digits),
-                               counted.size()});
+            counted.push_back(
+                {{}, 0, sort_key(SortColumn::LevFile, row), sort_key(SortColumn::SM, row), counted.size()});
             counted.back().group.first = i;
         }
         if (row_groups) (*row_groups)[i] = found.first->second;
         Counted& c = counted[found.first->second];
         ++c.group.runs;
-        const std::optional<std::int64_t> value = time_text_value(text_of(i, SortColumn::Time), three_digits);
-        if (!value) continue;
+        if (!row.finished) continue;
         ++c.group.finished;
         // The earliest of the lowest: a later equal time is no better.
-        if (!c.group.best || *value < c.best_value) {
-            c.best_value = *value;
+        if (!c.group.best || row.time < c.best_value) {
+            c.best_value = row.time;
             c.group.best = i;
         }
     }
@@ -206,17 +137,4 @@ std::vector<LevelGroup> level_groups(std::size_t count,
     if (row_groups)
         for (std::size_t& g : *row_groups) g = place[g];
     return groups;
-}
-
-std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows, bool three_digits) {
-    return level_groups(
-        rows.size(), [&rows](std::size_t i, SortColumn column) { return column_text(rows[i], column); },
-        three_digits);
-}
-
-std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows, bool three_digits) {
-    std::vector<std::size_t> best;
-    for (const LevelGroup& group : level_groups(rows, three_digits))
-        if (group.best) best.push_back(*group.best);
-    return best;
 }

@@ -20,9 +20,9 @@ char* put_padded(char* out, const char* text) {
 
 void format_report_line(char* line, const ListRow& row) {
     char* out = put_padded(line, row.rec_file);
-    out = put_padded(out, row.lev_file);
-    std::snprintf(out, static_cast<std::size_t>(line + report_line_capacity + 1 - out), "%s   %s", row.s_m,
-                  row.time);
+    out = put_padded(out, level_text(row).text);
+    std::snprintf(out, static_cast<std::size_t>(line + report_line_capacity + 1 - out), "%s   %s",
+                  players_text(row.players), time_text(row).text);
 }
 
 void TextReport::open_once() {

@@ -7,8 +7,7 @@
 #include "listing/listing.h"
 
 // Longest line without its end: two texts padded to 14, s/m, three spaces, time.
-constexpr int report_line_capacity =
-    path_capacity + level_text_capacity + s_m_text_capacity + 3 + time_text_capacity;
+constexpr int report_line_capacity = path_capacity + level_text_capacity + 1 + 3 + time_text_capacity;
 
 // The line for row, without its line end, into line (report_line_capacity + 1 bytes).
 void format_report_line(char* line, const ListRow& row);

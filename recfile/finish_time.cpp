@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -52,16 +51,6 @@ const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const 
     return find_finish_event(player2);
 }
 
-const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
-                            char* time_text, bool three_digits) {
-    const RecEvent* finish = finish_event(player1, player2);
-    if (finish)
-        format_time(time_text, split_time(finish->time, three_digits), three_digits);
-    else
-        std::strcpy(time_text, "not finished");
-    return finish;
-}
-
 std::int32_t time_product(double time, bool three_digits) {
     // The product is rounded to binary64 before truncation, never kept wider.
     volatile double product = time * (three_digits ? thousandths_per_unit : hundredths_per_unit);
@@ -70,9 +59,12 @@ std::int32_t time_product(double time, bool three_digits) {
 }
 
 SplitTime split_time(double time, bool three_digits) {
-    const std::int32_t u = time_product(time, three_digits);
-    if (three_digits) return {u / 60000, (u / 1000) % 60, u % 1000};
-    return {u / 6000, (u / 100) % 60, u % 100};
+    return split_product(time_product(time, three_digits), three_digits);
+}
+
+SplitTime split_product(std::int32_t product, bool three_digits) {
+    if (three_digits) return {product / 60000, (product / 1000) % 60, product % 1000};
+    return {product / 6000, (product / 100) % 60, product % 100};
 }
 
 void format_time(char* text, SplitTime t, bool three_digits) {

@@ -45,9 +45,8 @@ RecRead file_failed(const RecSource& file) {
 }
 
 // One record: its header, frames skipped, its events and end marker. Writes
-// the s/m and level texts once the header proves a rec file.
-RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& multi, char* level_text,
-                    char* s_m_text) {
+// the level's name once the header proves a rec file.
+RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& multi, char* level_text) {
     in.prefetch(header_size);
     const std::int32_t frame_count = in.i32();
     const std::int32_t version = in.i32();
@@ -58,7 +57,6 @@ RecRead read_record(RecCursor& in, std::vector<RecEvent>& events, std::int32_t& 
     if (!in.ok()) return failed(in.fault());
     if (version != rec_version) return not_rec(NotRec::version, version);
     if (multi != 0 && multi != 1) return not_rec(NotRec::multi, multi);
-    std::strcpy(s_m_text, multi == 0 ? "s" : "m");
     copy_level_text(level_text, level_name);
 
     in.skip(frame_bytes(frame_count));
@@ -128,15 +126,7 @@ void RecSummary::clear() {
     facts = {};
 }
 
-RecRead RecSummary::read(const char* path, char* time_text, char* level_text, char* s_m_text,
-                         bool three_digits, FactsWanted facts_wanted) {
-    RecFile file;
-    file.open(path);
-    return read(static_cast<RecSource&>(file), time_text, level_text, s_m_text, three_digits, facts_wanted);
-}
-
-RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, char* s_m_text,
-                         bool three_digits, FactsWanted facts_wanted) {
+RecRead RecSummary::read(RecSource& file, char* level_text, FactsWanted facts_wanted) {
     // Released when the call returns: a pass must not hold the largest file's events.
     std::vector<RecEvent> events[2];
     RecCursor in(file);
@@ -147,10 +137,10 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
     const std::int64_t end = in.known_end();
     if (end == 0) return failed(RecFault::empty);
     if (end > 0 && end < static_cast<std::int64_t>(header_size)) return failed(RecFault::too_short);
-    RecRead result = read_record(in, events[0], multi, level_text, s_m_text);
+    RecRead result = read_record(in, events[0], multi, level_text);
     // The first record's multi says whether a second follows; the second's
     // decides the player count, as the game reads it.
-    if (result && multi == 1) result = read_record(in, events[1], multi, level_text, s_m_text);
+    if (result && multi == 1) result = read_record(in, events[1], multi, level_text);
     if (result.fault == RecFault::cannot_read) return file_failed(file);
     // Records that end early in a file now shorter than earlier reads found
     // it: cut while it was read, not written short.
@@ -165,7 +155,7 @@ RecRead RecSummary::read(RecSource& file, char* time_text, char* level_text, cha
 
     player_count = multi + 1;
     const std::span<const RecEvent> player2 = player_count == 2 ? events[1] : std::span<const RecEvent>();
-    const RecEvent* finish = finish_text(events[0], player2, time_text, three_digits);
+    const RecEvent* finish = finish_event(events[0], player2);
     finished = finish != nullptr;
     finish_time = finish ? finish->time : 0;
     return result;

@@ -23,7 +23,6 @@ constexpr int rec_version = 131;
 constexpr int path_capacity = 259;  // pattern and joined path, without the NUL
 constexpr int level_text_capacity = 15;
 constexpr int time_text_capacity = 19;
-constexpr int s_m_text_capacity = 1;
 
 // The field that makes a file no rec file.
 enum class NotRec { version, multi, event_count };
@@ -64,27 +63,20 @@ struct RecSummary {
 
     void clear();
 
-    // Reads the rec file at path and writes its three texts. Ok only when
-    // every record was read whole and is version 131; then the texts belong
-    // to this file.
-    RecRead read(const char* path, char* time_text, char* level_text, char* s_m_text, bool three_digits,
-                 FactsWanted facts_wanted = FactsWanted::no);
-    // The same from file, with its reason where it could not be opened or
-    // read. For the same bytes it asks for the same reads in the same order,
-    // and none after one that failed: the ring's replay (listing/ring_reads.h)
-    // depends on that, and counts each time it does not hold.
-    RecRead read(RecSource& file, char* time_text, char* level_text, char* s_m_text, bool three_digits,
-                 FactsWanted facts_wanted = FactsWanted::no);
+    // Reads the rec file from file and writes the level file's name as
+    // recorded into level_text (room for level_text_capacity characters and
+    // the NUL), with its reason where it could not be opened or read. Ok only
+    // when every record was read whole and is version 131; then the name and
+    // the fields above belong to this file. For the same bytes it asks for
+    // the same reads in the same order, and none after one that failed: the
+    // ring's replay (listing/ring_reads.h) depends on that, and counts each
+    // time it does not hold.
+    RecRead read(RecSource& file, char* level_text, FactsWanted facts_wanted = FactsWanted::no);
 };
 
 // The finish event of a run, or null: player1's and player2's events in file
 // order; player2 is empty for a one-player file.
 const RecEvent* finish_event(std::span<const RecEvent> player1, std::span<const RecEvent> player2);
-
-// Writes the run's finish time, or "not finished", into time_text, which has
-// room for time_text_capacity characters and the NUL; returns the finish event.
-const RecEvent* finish_text(std::span<const RecEvent> player1, std::span<const RecEvent> player2,
-                            char* time_text, bool three_digits);
 
 struct SplitTime {
     std::int32_t minutes;
@@ -95,6 +87,10 @@ struct SplitTime {
 // t in hundredths (thousandths with three_digits), truncated toward zero,
 // its low 32 bits as a signed number: what the time text is made from.
 std::int32_t time_product(double time, bool three_digits);
+
+// A time_product in minutes, seconds and hundredths (thousandths with
+// three_digits), each part with the product's sign.
+SplitTime split_product(std::int32_t product, bool three_digits);
 
 // The finish time t in minutes, seconds and hundredths (thousandths with
 // three_digits), truncated the way the game's own tools show it.

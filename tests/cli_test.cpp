@@ -29,6 +29,7 @@
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/report_faults.h"
+#include "support/row_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -990,27 +991,23 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
     printer->begin();
     std::string expected;
     for (const Case& c : cases) {
-        ListRow row;
-        std::snprintf(row.rec_file, sizeof row.rec_file, "%s", c.rec_file);
-        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", c.lev_file);
-        std::snprintf(row.s_m, sizeof row.s_m, "%s", c.s_m);
+        ListRow row = row_of_texts(c.rec_file, c.lev_file, c.s_m, "not finished");
         row.finished = !std::isnan(c.finish_time);
         row.finish_time = row.finished ? c.finish_time : 0;
-        if (row.finished)
-            format_time(row.time, split_time(row.finish_time, false), false);
-        else
-            std::snprintf(row.time, sizeof row.time, "not finished");
+        row.time = row.finished ? time_product(row.finish_time, false) : 0;
         row.facts_known = c.facts_known;
         row.modified = c.facts_known ? 1772362800 : 0;
         row.size = c.facts_known ? 1234567 : 0;
         printer->print(row, "dir\\ \"x\"/");
 
+        const std::string time =
+            row.finished ? time_text(row.finish_time, false) : std::string("not finished");
         nlohmann::ordered_json o = {{"rec_file", name_to_utf8(row.rec_file)},
-                                    {"lev_file", name_to_utf8(row.lev_file)},
-                                    {"s_m", row.s_m},
-                                    {"time", row.time},
-                                    {"players", std::strcmp(row.s_m, "m") == 0 ? 2 : 1}};
-        const std::optional<int> level = internal_level_number(row.lev_file);
+                                    {"lev_file", name_to_utf8(c.lev_file)},
+                                    {"s_m", c.s_m},
+                                    {"time", time},
+                                    {"players", std::strcmp(c.s_m, "m") == 0 ? 2 : 1}};
+        const std::optional<int> level = internal_level_number(c.lev_file);
         o["internal_level"] = level ? nlohmann::ordered_json(*level) : nullptr;
         o["finished"] = row.finished;
         o["time_units"] = row.finished && std::isfinite(row.finish_time)
@@ -1043,17 +1040,15 @@ TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
     const char* const levels[] = {"internal 2", "Foo.lev", "internal 10", "Bar.lev", "internal 1"};
     const char* const times[] = {"not finished", "0:30.00", "0:20.00", "0:20.00", "0:-1.-50", "1:00.00"};
     std::vector<ListRow> rows;
-    LevelTally tally(false);
+    LevelTally tally;
     for (int i = 0; i < 300; ++i) {
-        ListRow row;
-        std::snprintf(row.rec_file, sizeof row.rec_file, "r%03d.rec", i);
-        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", levels[(i * 7) % 5]);
-        std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 3 == 0 ? "m" : "s");
-        std::snprintf(row.time, sizeof row.time, "%s", times[(i * i + i / 4) % 6]);
+        const std::string name = "r" + std::to_string(1000 + i).substr(1) + ".rec";
+        const ListRow row = row_of_texts(name.c_str(), levels[(i * 7) % 5], i % 3 == 0 ? "m" : "s",
+                                         times[(i * i + i / 4) % 6]);
         rows.push_back(row);
         tally.add(row, static_cast<std::uint32_t>(i % 2));
     }
-    const std::vector<LevelGroup> expected = level_groups(rows, false);
+    const std::vector<LevelGroup> expected = level_groups(rows);
     const std::vector<LevelGroup> got = tally.groups();
     ASSERT_EQ(got.size(), expected.size());
     EXPECT_EQ(got.size(), 10u);
@@ -1073,12 +1068,7 @@ TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
 // A row as a pass gives it, with its file's modification time where known.
 ListRow history_row(const char* lev, const char* s_m, const char* time,
                     std::optional<std::int64_t> modified) {
-    ListRow row{};
-    std::snprintf(row.rec_file, sizeof row.rec_file, "x.rec");
-    std::snprintf(row.lev_file, sizeof row.lev_file, "%s", lev);
-    std::snprintf(row.s_m, sizeof row.s_m, "%s", s_m);
-    std::snprintf(row.time, sizeof row.time, "%s", time);
-    row.finished = std::string(time) != "not finished";
+    ListRow row = row_of_texts("x.rec", lev, s_m, time);
     row.modified = modified.value_or(0);
     row.facts_known = modified.has_value();
     return row;
@@ -1095,7 +1085,8 @@ std::string history_text(const std::vector<LevelHistory>& history, const std::ve
     std::string text;
     for (const LevelHistory& level : history) {
         const ListRow& first = rows[level.group.first];
-        text += (text.empty() ? "" : "; ") + std::string(first.lev_file) + " " + first.s_m + ":";
+        text += (text.empty() ? "" : "; ") + std::string(level_text(first).text) + " " +
+                players_text(first.players) + ":";
         for (const Improvement& i : level.improvements)
             text += std::string(&i == &level.improvements[0] ? " " : ", ") + std::to_string(i.row) + "<-" +
                     (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
@@ -1113,9 +1104,11 @@ TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
         const int width = i % 1000 == 0 ? path_capacity : 12;
         std::snprintf(row.rec_file, sizeof row.rec_file, "%0*zu", width, i);
         std::snprintf(row.lev_file, sizeof row.lev_file, "lev %zu", i % 97);
-        std::snprintf(row.s_m, sizeof row.s_m, "%s", i % 2 ? "m" : "s");
-        std::snprintf(row.time, sizeof row.time, "0:%02zu.00", i % 60);
-        row.finished = true;
+        row.internal = static_cast<std::int8_t>(i % 7 == 0 ? i % 56 : 0);
+        row.players = static_cast<std::int8_t>(i % 2 ? 2 : 1);
+        row.time = static_cast<std::int32_t>(i % 6000) - 3;
+        row.three_digits = i % 4 == 0;
+        row.finished = i % 11 != 0;
         row.finish_time = static_cast<double>(i);
         row.modified = static_cast<std::int64_t>(i) * 7;
         row.size = static_cast<std::int64_t>(i) + 1;
@@ -1135,8 +1128,11 @@ TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
         held.get(i, back);
         ASSERT_STREQ(back.rec_file, want.rec_file) << i;
         ASSERT_STREQ(held[i].lev_file, want.lev_file) << i;
-        ASSERT_STREQ(back.time, want.time) << i;
-        ASSERT_STREQ(back.s_m, want.s_m) << i;
+        ASSERT_EQ(back.internal, want.internal) << i;
+        ASSERT_EQ(back.players, want.players) << i;
+        ASSERT_EQ(back.finished, want.finished) << i;
+        ASSERT_EQ(back.three_digits, want.three_digits) << i;
+        ASSERT_EQ(back.time, want.time) << i;
         ASSERT_EQ(back.modified, want.modified) << i;
         ASSERT_EQ(back.size, want.size) << i;
         ASSERT_EQ(back.facts_known, want.facts_known) << i;
@@ -1192,12 +1188,13 @@ TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
         SCOPED_TRACE(c.history);
         std::vector<ListRow> given = rows;
         if (c.three_digits)
-            for (ListRow& row : given)
-                if (row.finished) std::snprintf(row.time + std::strlen(row.time), 2, "0");
-        EXPECT_EQ(history_text(personal_best_history(held(given), c.three_digits, c.window), given),
-                  c.history);
+            for (ListRow& row : given) {
+                row.time *= 10;
+                row.three_digits = true;
+            }
+        EXPECT_EQ(history_text(personal_best_history(held(given), c.window), given), c.history);
     }
-    EXPECT_EQ(personal_best_history(HeldRows{}, false).size(), 0u);
+    EXPECT_EQ(personal_best_history(HeldRows{}).size(), 0u);
 }
 
 // The level's group counts every row given, in the window or not.
@@ -1207,7 +1204,7 @@ TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
         history_row("Foo.lev", "s", "not finished", 200),
         history_row("Foo.lev", "s", "0:10.00", 300),
     };
-    const std::vector<LevelHistory> history = personal_best_history(held(rows), false, {250, std::nullopt});
+    const std::vector<LevelHistory> history = personal_best_history(held(rows), {250, std::nullopt});
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].group.first, 0u);
     EXPECT_EQ(history[0].group.runs, 3);

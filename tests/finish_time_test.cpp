@@ -66,10 +66,10 @@ TEST(SplitTime, RecombinesToTheTruncatedProduct) {
 
 using Events = std::vector<RecEvent>;
 
+// The run's time as the list shows it.
 std::string finish_of(const Events& p1, const Events& p2 = {}, bool three_digits = false) {
-    char text[time_text_capacity + 1] = "untouched";
-    finish_text(p1, p2, text, three_digits);
-    return text;
+    const RecEvent* finish = finish_event(p1, p2);
+    return finish ? time_text(finish->time, three_digits) : "not finished";
 }
 
 struct FinishCase {
@@ -125,16 +125,13 @@ TEST(FinishText, ThreeDigits) {
 
 // Typed output takes the finish event's own time, which the text is made from.
 TEST(FinishText, GivesTheFinishEvent) {
-    char text[time_text_capacity + 1];
     const Events run = {event(-1), event(3, 1), event(-1, 0, 0, 1)};
-    const RecEvent* finish = finish_text(run, {}, text, false);
+    const RecEvent* finish = finish_event(run, {});
     ASSERT_EQ(finish, &run[0]);
     EXPECT_EQ(time_product(finish->time, false), -228);
     EXPECT_EQ(time_product(finish->time, true), -2289);
-    EXPECT_EQ(finish_event(run, {}), &run[0]);
 
     const Events unfinished = {event(12, 1)};
-    EXPECT_EQ(finish_text(unfinished, {}, text, false), nullptr);
     EXPECT_EQ(finish_event(unfinished, {}), nullptr);
 }
 

@@ -409,9 +409,12 @@ TEST_F(HostileFolder, HugeEventCountsInTinyFilesAllocateLittle) {
         const long before = status_kib("VmRSS");
         RecSummary summary;
         summary.clear();
-        char time[time_text_capacity + 1], level[level_text_capacity + 1], s_m[s_m_text_capacity + 1];
-        for (const std::string& path : paths)
-            if (summary.read(path.c_str(), time, level, s_m, false)) return 1;
+        char level[level_text_capacity + 1];
+        for (const std::string& path : paths) {
+            RecFile file;
+            file.open(path.c_str());
+            if (summary.read(file, level)) return 1;
+        }
         if (!reset) return 3;
         const long growth = status_kib("VmHWM") - before;
         std::fprintf(stderr, "peak resident growth: %ld KiB\n", growth);

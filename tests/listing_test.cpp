@@ -39,21 +39,17 @@ struct LevelCase {
 
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.text; }
 
-class ClassifyLevel : public ::testing::TestWithParam<LevelCase> {};
+class InternalLevel : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(ClassifyLevel, RecognisesInternalLevels) {
+TEST_P(InternalLevel, RecognisesInternalLevels) {
     const LevelCase& c = GetParam();
-    char text[level_text_capacity + 1] = {};
-    std::strcpy(text, c.text);
-    const LevelClass level = classify_level(text);
-    EXPECT_EQ(level.internal, c.internal) << c.text;
-    if (c.internal) {
-        EXPECT_EQ(level.number, c.number) << c.text;
-    }
-    EXPECT_STREQ(text, c.shown);
+    const int internal = internal_level(c.text);
+    EXPECT_EQ(internal != 0, c.internal) << c.text;
+    EXPECT_EQ(internal, c.number) << c.text;
+    EXPECT_STREQ(level_text(internal, c.text).text, c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ClassifyLevel,
+INSTANTIATE_TEST_SUITE_P(Texts, InternalLevel,
                          ::testing::Values(LevelCase{"QWQUU001.LEV", "internal 1", true, 1},
                                            LevelCase{"QWQUU055.LEV", "internal 55", true, 55},
                                            LevelCase{"QWQUU056.LEV", "QWQUU056.LEV", false, 0},

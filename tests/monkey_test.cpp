@@ -35,6 +35,7 @@
 #include "support/dialog_driver.h"
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
+#include "support/row_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -361,7 +362,7 @@ struct Monkey {
                 ASSERT_EQ(boxes.back().rfind("stat.txt could not be written. ", 0), 0u) << boxes.back();
                 ASSERT_EQ(stat_txt(), seen.stat_before) << trail();
             } else {
-                ASSERT_EQ(stat_txt(), report_lines(core.rows)) << trail();
+                ASSERT_EQ(stat_txt(), report_lines(core.listed)) << trail();
             }
         }
         for (const auto& e : fs::directory_iterator("."))

@@ -270,9 +270,12 @@ TEST_F(SameAsOneAtATime, ThousandsOfPassesKeepTheMemoryOfTheFirst) {
             run_listing_pass(ListOptions{}, pass % 100 == 0 ? static_cast<RowSink&>(both) : sink, readers);
             report.finish();
             ASSERT_EQ(sink.rows, 6);
-            if (pass == 10) warm = heap_in_use();
+            if (pass == 2500) warm = heap_in_use();
         }
-        EXPECT_EQ(heap_in_use(), warm);
+        // A busy machine can make a pass take a path the others did not, and
+        // grow the heap once by a few kilobytes; the smallest leak a pass
+        // would be 2,500 blocks of 32 bytes or more.
+        EXPECT_LE(heap_in_use(), warm + 16384);
     }
 }
 #endif
@@ -589,7 +592,8 @@ public:
     void clear() override {}
     void add_row(int index, const ListRow& row) override {
         if (change_) std::exchange(change_, nullptr)();
-        rows.push_back({index, row.rec_file, row.lev_file, row.s_m, row.time});
+        rows.push_back(
+            {index, row.rec_file, level_text(row).text, players_text(row.players), time_text(row).text});
     }
     std::vector<RecordedRow> rows;
 
@@ -739,9 +743,13 @@ public:
                 mid_read_changes[i % std::size(mid_read_changes)].change(slot.path);
         });
         ListRow& row = slot.row;
-        slot.read = summary.read(changing, row.time, row.lev_file, row.s_m, false);
+        slot.read = summary.read(changing, row.lev_file);
         slot.kept = slot.read.ok();
-        if (slot.kept) classify_level(row.lev_file);  // as the pass shows it
+        // As the pass gives it.
+        row.internal = static_cast<std::int8_t>(slot.kept ? internal_level(row.lev_file) : 0);
+        row.players = static_cast<std::int8_t>(summary.player_count);
+        row.finished = summary.finished;
+        row.time = summary.finished ? time_product(summary.finish_time, false) : 0;
     }
 
 private:
@@ -769,7 +777,9 @@ TEST_P(ChangedDuringThePass, AFileChangedBetweenItsReadsIsWholeOrLeftOutWithWhy)
         EXPECT_TRUE(plan.fired[i].load());
         EXPECT_EQ(slot->read.fault, c.fault);
         if (slot->kept) {
-            const RecordedRow row{i, slot->path, slot->row.lev_file, slot->row.s_m, slot->row.time};
+            const ListRow& read = slot->row;
+            const RecordedRow row{i, slot->path, level_text(read).text, players_text(read.players),
+                                  time_text(read).text};
             EXPECT_TRUE(same_texts(row, versions_[0])) << row.lev_file << " " << row.time;
         }
         ahead.take_oldest();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "listing/list_row.h"
 #include "recfile/rec_cursor.h"
 #include "recfile/rec_summary.h"
 #include "support/rec_writer.h"
@@ -33,14 +34,17 @@ std::string text_of(const RecRead& r) {
     return text;
 }
 
-// The texts start as "untouched" so a test sees what read wrote.
+// The level's name starts as "untouched" so a test sees what read wrote; the
+// player count and the time are shown as the list shows them, once read.
 ReadResult read_path(RecSummary& summary, const std::string& path, bool three_digits = false,
                      FactsWanted facts_wanted = FactsWanted::no) {
-    char time[time_text_capacity + 1] = "untouched";
     char level[level_text_capacity + 1] = "untouched";
-    char s_m[s_m_text_capacity + 1] = "u";
-    const RecRead result = summary.read(path.c_str(), time, level, s_m, three_digits, facts_wanted);
-    return {result, level, s_m, time};
+    RecFile file;
+    file.open(path.c_str());
+    const RecRead result = summary.read(file, level, facts_wanted);
+    if (!result) return {result, level, "u", "untouched"};
+    const std::string time = summary.finished ? time_text(summary.finish_time, three_digits) : "not finished";
+    return {result, level, players_text(summary.player_count), time};
 }
 
 ReadResult read_bytes(const Bytes& bytes, bool three_digits = false) {
@@ -435,10 +439,10 @@ private:
 
 RecRead read_source(RecSource& source, FactsWanted facts_wanted = FactsWanted::no,
                     FileFacts* facts = nullptr) {
-    char time[time_text_capacity + 1], level[level_text_capacity + 1], s_m[s_m_text_capacity + 1];
+    char level[level_text_capacity + 1];
     RecSummary summary;
     summary.clear();
-    const RecRead result = summary.read(source, time, level, s_m, false, facts_wanted);
+    const RecRead result = summary.read(source, level, facts_wanted);
     if (facts) *facts = summary.facts;
     return result;
 }

@@ -13,6 +13,7 @@
 #include "cli/report_page.h"
 #include "support/rec_writer.h"
 #include "support/report_faults.h"
+#include "support/row_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -45,13 +46,9 @@ private:
 };
 
 // A run as the pass lists it; time is its text.
-ListRow run(const char* rec, const char* lev, const char* s_m, const char* time, std::int64_t modified) {
-    ListRow row{};
-    std::snprintf(row.rec_file, sizeof row.rec_file, "%s", rec);
-    std::snprintf(row.lev_file, sizeof row.lev_file, "%s", lev);
-    std::snprintf(row.s_m, sizeof row.s_m, "%s", s_m);
-    std::snprintf(row.time, sizeof row.time, "%s", time);
-    row.finished = std::strcmp(time, "not finished") != 0;
+ListRow run(const char* rec, const char* lev, const char* s_m, const char* time, std::int64_t modified,
+            bool three_digits = false) {
+    ListRow row = row_of_texts(rec, lev, s_m, time, three_digits);
     row.modified = modified;
     row.facts_known = true;
     return row;
@@ -143,8 +140,8 @@ TEST_F(ReportPage, HeadlineAndLevelsGiveTheBestTimesAndTheirCounts) {
               "<tr><td>internal 1</td><td class=\"n first\">0:27.47</td><td>2026-03-01</td><td>a.rec</td>"
               "<td class=n>1</td><td class=n>1</td></tr>");
     // Thousandths: the texts as the rows have them, the sum in thousandths.
-    const std::string three = page_of({run("a.rec", "internal 1", "s", "0:27.472", march_1st_noon),
-                                       run("b.rec", "internal 2", "s", "0:01.001", march_1st_noon)},
+    const std::string three = page_of({run("a.rec", "internal 1", "s", "0:27.472", march_1st_noon, true),
+                                       run("b.rec", "internal 2", "s", "0:01.001", march_1st_noon, true)},
                                       true);
     EXPECT_NE(three.find("<b>0:28.473</b>"), std::string::npos);
 }

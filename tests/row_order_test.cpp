@@ -10,6 +10,7 @@
 
 #include "listing/row_order.h"
 #include "support/rec_writer.h"
+#include "support/row_texts.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"-:00.00", false, std::nullopt}, ValueCase{"0:27.4x", false, std::nullopt},
                       ValueCase{"12345678901:00.00", false, std::nullopt}));
 
-// Whatever the time, its text gives back the product it was made from.
+// Whatever the time, the text a row shows gives back the product it was made from.
 TEST(TimeTextValue, RecoversEveryProduct) {
     std::mt19937_64 random(12);
     std::uniform_real_distribution<double> times(-2e7, 2e7);
@@ -52,7 +53,8 @@ TEST(TimeTextValue, RecoversEveryProduct) {
     for (int i = 0; i < 20000; ++i) ts.push_back(times(random));
     for (const double t : ts)
         for (const bool three : {false, true})
-            EXPECT_EQ(time_text_value(time_text(t, three).c_str(), three), time_product(t, three))
+            EXPECT_EQ(time_text_value(time_text(true, time_product(t, three), three).text, three),
+                      time_product(t, three))
                 << t << (three ? " (3 digits)" : "");
 }
 
@@ -65,13 +67,8 @@ TEST(InternalLevelNumber, OnlyWhatTheLevelRecognitionWrites) {
         EXPECT_EQ(internal_level_number(name), std::nullopt) << name;
 }
 
-ListRow row(const char* rec, const char* lev, const char* s_m, const char* time) {
-    ListRow r;
-    std::snprintf(r.rec_file, sizeof r.rec_file, "%s", rec);
-    std::snprintf(r.lev_file, sizeof r.lev_file, "%s", lev);
-    std::snprintf(r.s_m, sizeof r.s_m, "%s", s_m);
-    std::snprintf(r.time, sizeof r.time, "%s", time);
-    return r;
+ListRow row(const char* rec, const char* lev, const char* s_m, const char* time, bool three_digits = false) {
+    return row_of_texts(rec, lev, s_m, time, three_digits);
 }
 
 std::vector<std::string> names_in(const std::vector<ListRow>& rows, const std::vector<std::size_t>& order) {
@@ -94,8 +91,8 @@ class Orders : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(Orders, BothWaysWithTiesInPassOrder) {
     const OrderCase& c = GetParam();
-    EXPECT_EQ(names_in(c.rows, sorted_rows(c.rows, c.column, false, c.three_digits)), c.ascending);
-    EXPECT_EQ(names_in(c.rows, sorted_rows(c.rows, c.column, true, c.three_digits)), c.descending);
+    EXPECT_EQ(names_in(c.rows, sorted_rows(c.rows, c.column, false)), c.ascending);
+    EXPECT_EQ(names_in(c.rows, sorted_rows(c.rows, c.column, true)), c.descending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"TimeInThousandths",
                                 SortColumn::Time,
                                 true,
-                                {row("a", "L", "s", "0:-2.-289"), row("b", "L", "s", "0:-2.-29"),
-                                 row("c", "L", "s", "0:59.999"), row("d", "L", "s", "1:00.000"),
-                                 row("e", "L", "s", "0:-2.-28")},
+                                {row("a", "L", "s", "0:-2.-289", true), row("b", "L", "s", "0:-2.-29", true),
+                                 row("c", "L", "s", "0:59.999", true), row("d", "L", "s", "1:00.000", true),
+                                 row("e", "L", "s", "0:-2.-28", true)},
                                 {"a", "b", "e", "c", "d"},
                                 {"d", "c", "e", "b", "a"}},
                       OrderCase{"EqualTimesKeepPassOrder",
@@ -159,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Orders, EqualRecNamesKeepPassOrderBothWays) {
     const std::vector<ListRow> rows = {row("a.rec", "L", "s", "1"), row("a.rec", "L", "s", "2")};
     for (const bool reverse : {false, true}) {
-        const std::vector<std::size_t> order = sorted_rows(rows, SortColumn::RecFile, reverse, false);
+        const std::vector<std::size_t> order = sorted_rows(rows, SortColumn::RecFile, reverse);
         EXPECT_EQ(order, (std::vector<std::size_t>{0, 1}));
     }
 }
@@ -210,7 +207,7 @@ TEST(ClickedOrders, OrderTiesByTheEarlierClicksInTheirDirections) {
     for (const auto& c : cases) {
         ClickedOrder order;
         for (const SortColumn column : c.clicks) order.click(column);
-        EXPECT_EQ(names_in(rows, sorted_rows(rows, order, false)), c.order) << c.name;
+        EXPECT_EQ(names_in(rows, sorted_rows(rows, order)), c.order) << c.name;
     }
 }
 
@@ -240,11 +237,13 @@ TEST(ClickedOrders, GiveWhatEachClicksStableSortOfTheListAsItStandsGives) {
     const char* const times[] = {"0:10.00", "0:09.99", "1:00.00", "not finished", "0:-2.-28"};
     for (int trial = 0; trial < 300; ++trial) {
         std::vector<ListRow> rows;
+        std::vector<std::vector<std::string>> texts;  // each row's, as shown
         const int count = 1 + int(random() % 40);
         for (int i = 0; i < count; ++i) {
             const std::string name = std::string(1, char('a' + random() % 26)) + std::to_string(i) + ".rec";
-            rows.push_back(
-                row(name.c_str(), levels[random() % 4], random() % 2 ? "s" : "m", times[random() % 5]));
+            texts.push_back({name, levels[random() % 4], random() % 2 ? "s" : "m", times[random() % 5]});
+            rows.push_back(row(texts.back()[0].c_str(), texts.back()[1].c_str(), texts.back()[2].c_str(),
+                               texts.back()[3].c_str()));
         }
         std::vector<std::size_t> shown(rows.size());
         for (std::size_t i = 0; i < shown.size(); ++i) shown[i] = i;
@@ -259,14 +258,12 @@ TEST(ClickedOrders, GiveWhatEachClicksStableSortOfTheListAsItStandsGives) {
             clicks += std::to_string(column) + (descending ? "v " : "^ ");
             order.click(static_cast<SortColumn>(column));
             std::stable_sort(shown.begin(), shown.end(), [&](std::size_t i, std::size_t j) {
-                const auto text = [column](const ListRow& r) {
-                    return column == 0 ? r.rec_file : column == 1 ? r.lev_file : column == 2 ? r.s_m : r.time;
-                };
-                const int c =
-                    compare_texts(static_cast<SortColumn>(column), text(rows[i]), text(rows[j]), false);
+                const auto column_of = static_cast<std::size_t>(column);
+                const int c = compare_texts(static_cast<SortColumn>(column), texts[i][column_of].c_str(),
+                                            texts[j][column_of].c_str(), false);
                 return descending ? c > 0 : c < 0;
             });
-            ASSERT_EQ(sorted_rows(rows, order, false), shown) << "trial " << trial << ", clicks " << clicks;
+            ASSERT_EQ(sorted_rows(rows, order), shown) << "trial " << trial << ", clicks " << clicks;
         }
     }
 }
@@ -280,8 +277,8 @@ TEST(BestPerLevel, LowestFinishedTimeEarliestOnTiesPerLevelAndPlayers) {
         row("6", "Bar.lev", "s", "not finished"), row("7", "internal 10", "s", "0:19.99"),
         row("8", "internal 10", "s", "0:19.99"),  row("9", "Foo.lev", "s", "0:-2.-28"),
     };
-    EXPECT_EQ(best_per_level(rows, false), (std::vector<std::size_t>{5, 7, 4, 9, 2}));
-    const std::vector<LevelGroup> groups = level_groups(rows, false);
+    EXPECT_EQ(best_per_level(rows), (std::vector<std::size_t>{5, 7, 4, 9, 2}));
+    const std::vector<LevelGroup> groups = level_groups(rows);
     ASSERT_EQ(groups.size(), 6u);
     const std::pair<int, int> counts[] = {{2, 1}, {3, 3}, {1, 1}, {1, 0}, {2, 2}, {1, 1}};
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -294,17 +291,12 @@ TEST(BestPerLevel, LowestFinishedTimeEarliestOnTiesPerLevelAndPlayers) {
     // Each row's group, as the groups come: internal 2 s, internal 10 s and m, Bar, Foo s and m.
     std::vector<std::size_t> row_groups;
     const std::vector<LevelGroup> again = level_groups(
-        rows.size(),
-        [&rows](std::size_t i, SortColumn column) {
-            const ListRow& r = rows[i];
-            return column == SortColumn::LevFile ? r.lev_file : column == SortColumn::SM ? r.s_m : r.time;
-        },
-        false, &row_groups);
+        rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); }, &row_groups);
     EXPECT_EQ(row_groups, (std::vector<std::size_t>{4, 1, 5, 0, 2, 0, 3, 1, 1, 4}));
     ASSERT_EQ(again.size(), groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) EXPECT_EQ(again[g].best, groups[g].best) << g;
-    EXPECT_TRUE(best_per_level({}, false).empty());
-    EXPECT_TRUE(best_per_level({row("a", "L", "s", "not finished")}, false).empty());
+    EXPECT_TRUE(best_per_level({}).empty());
+    EXPECT_TRUE(best_per_level({row("a", "L", "s", "not finished")}).empty());
 }
 
 }  // namespace

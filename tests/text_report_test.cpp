@@ -20,6 +20,7 @@
 #include "support/rec_writer.h"
 #include "support/recording_sink.h"
 #include "support/report_faults.h"
+#include "support/row_texts.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ListRow row_of(const char* rec, const char* lev, const char* s_m, const char* time) {
-    ListRow row{};
-    std::strcpy(row.rec_file, rec);
-    std::strcpy(row.lev_file, lev);
-    std::strcpy(row.s_m, s_m);
-    std::strcpy(row.time, time);
-    return row;
+    return row_of_texts(rec, lev, s_m, time);
 }
 
 std::string line_of(const ListRow& row) {
@@ -331,6 +327,7 @@ protected:
         RecordingSink plain;
         run_pass(plain, false);
         rows_ = plain.rows;
+        listed_ = plain.listed;
     }
 
     // A report pass; true when stat.txt was written.
@@ -371,6 +368,7 @@ protected:
     CurrentDir cwd_;
     RecordingSink sink_;
     std::vector<RecordedRow> rows_;
+    std::vector<ListRow> listed_;
     std::string message_;
 };
 
@@ -390,7 +388,7 @@ TEST_F(FailingReport, TheNewFileIsOnTheDiskBeforeItReplacesTheOld) {
         expected.push_back(ReplaceStep::Link);
     expected.insert(expected.end(), {ReplaceStep::Close, ReplaceStep::Rename});
     EXPECT_EQ(counting.steps(), expected);
-    EXPECT_EQ(read_file("stat.txt"), report_lines(rows_));
+    EXPECT_EQ(read_file("stat.txt"), report_lines(listed_));
 }
 
 TEST_F(FailingReport, EachFailingStepLeavesTheOldReportAndNoOtherFile) {
@@ -415,7 +413,7 @@ TEST_F(FailingReport, InPlaceWhenNoNewFileCanBeMade) {
     {
         FaultScope counting({no_new_file});
         ASSERT_TRUE(pass());
-        EXPECT_EQ(read_file("stat.txt"), report_lines(rows_));
+        EXPECT_EQ(read_file("stat.txt"), report_lines(listed_));
         EXPECT_EQ(entry_names("."), (std::vector<std::string>{"rec", "stat.txt"}));
     }
     const std::vector<InjectedFault> faults = every_fault([this] { pass(); }, disk_full, {no_new_file});

@@ -18,9 +18,9 @@ constexpr UINT killed_status = 9;  // as the test expects
 int main() {
     TextReport report;
     ListRow row{};
-    std::snprintf(row.lev_file, sizeof row.lev_file, "internal 1");
-    std::snprintf(row.s_m, sizeof row.s_m, "s");
-    std::snprintf(row.time, sizeof row.time, "0:27.47");
+    row.internal = 1;  // "internal 1   s   0:27.47"
+    row.finished = true;
+    row.time = 2747;
     for (int i = 0; i < 300; ++i) {
         std::snprintf(row.rec_file, sizeof row.rec_file, "%d.rec", i);
         report.add_row(i, row);

@@ -19,10 +19,13 @@ class RecordingSink final : public RowSink {
 public:
     void clear() override {
         rows.clear();
+        listed.clear();
         ++clears;
     }
     void add_row(int row_index, const ListRow& row) override {
-        rows.push_back({row_index, row.rec_file, row.lev_file, row.s_m, row.time});
+        rows.push_back(
+            {row_index, row.rec_file, level_text(row).text, players_text(row.players), time_text(row).text});
+        listed.push_back(row);
         facts.push_back(row.facts_known
                             ? std::to_string(row.size) + " bytes at " + std::to_string(row.modified)
                             : std::string("-"));
@@ -42,21 +45,17 @@ public:
         return out;
     }
 
-    std::vector<RecordedRow> rows;
+    std::vector<RecordedRow> rows;  // as shown
+    std::vector<ListRow> listed;    // as given
     std::vector<std::string> left;
     std::vector<std::string> facts;  // each row's size and time, with ListOptions::file_facts
     int clears = 0;
 };
 
 // The stat.txt lines of rows, each ending in CR LF.
-inline std::string report_lines(const std::vector<RecordedRow>& rows) {
+inline std::string report_lines(const std::vector<ListRow>& rows) {
     std::string out;
-    for (const RecordedRow& r : rows) {
-        ListRow row{};
-        std::snprintf(row.rec_file, sizeof row.rec_file, "%s", r.rec_file.c_str());
-        std::snprintf(row.lev_file, sizeof row.lev_file, "%s", r.lev_file.c_str());
-        std::snprintf(row.s_m, sizeof row.s_m, "%s", r.s_m.c_str());
-        std::snprintf(row.time, sizeof row.time, "%s", r.time.c_str());
+    for (const ListRow& row : rows) {
         char line[report_line_capacity + 1];
         format_report_line(line, row);
         out += std::string(line) + "\r\n";
