@@ -286,7 +286,7 @@ void run_cli(CliRun kind) {
     CommandLine line;
     line.patterns = {pattern_for(pass_files)};
     line.format = Format::Text;
-    line.summary = kind == CliRun::Summary;
+    if (kind == CliRun::Summary) line.mode = Mode::Summary;
     if (kind == CliRun::SortDate) line.sort = SortBy::Date;
     if (kind == CliRun::SortTime) line.sort = SortBy::Time;
     Output out{null};

@@ -211,13 +211,16 @@ void apply(const Option& o, const std::string& value, std::int64_t now, CommandL
             break;
         case OptionId::ThreeDigits: line.list.three_digits = true; break;
         case OptionId::Txt: line.txt = true; break;
-        case OptionId::Report: line.report = value; break;
+        case OptionId::Report:
+            line.report = value;
+            line.mode = Mode::Report;
+            break;
         case OptionId::Format: line.format = static_cast<Format>(choice_value(o, value)); break;
         case OptionId::Sort: line.sort = static_cast<SortBy>(choice_value(o, value)); break;
         case OptionId::Reverse: line.reverse = true; break;
-        case OptionId::Best: line.best = true; break;
-        case OptionId::Summary: line.summary = true; break;
-        case OptionId::History: line.history = true; break;
+        case OptionId::Best: line.mode = Mode::Best; break;
+        case OptionId::Summary: line.mode = Mode::Summary; break;
+        case OptionId::History: line.mode = Mode::History; break;
         case OptionId::Verbose: line.verbose = true; break;
     }
 }

@@ -13,6 +13,10 @@
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
+// What is done with the runs the passes keep: list them, each level's best,
+// the summary, the history or the page (cli/modes.h).
+enum class Mode : int { List, Best, Summary, History, Report };
+
 struct CommandLine {
     std::optional<std::string> folder;  // -C: where to run, as if started there
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
@@ -27,9 +31,7 @@ struct CommandLine {
     std::optional<Format> format;       // not given: table on a terminal, text otherwise
     std::optional<SortBy> sort;
     bool reverse = false;
-    bool best = false;
-    bool summary = false;
-    bool history = false;
+    Mode mode = Mode::List;
     bool verbose = false;
 };
 

@@ -11,9 +11,10 @@
 #include "filesys/file_names.h"
 
 std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const TimeWindow& shown) {
-    std::vector<std::size_t> group_of;
-    const std::vector<LevelGroup> groups = level_groups(
-        rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); }, &group_of);
+    LevelTally tally;
+    std::vector<std::size_t> group_of(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) group_of[i] = tally.add(rows[i], i).group;
+    const std::vector<LevelStats>& groups = tally.groups();
 
     // The time beside the index, not read from rows all over the heap at
     // every comparison; the index settles equal times, as a stable sort would.
@@ -40,10 +41,9 @@ std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const Time
         best[g] = run.value;
     }
     std::vector<LevelHistory> kept;
-    kept.reserve(groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::size_t g : tally.level_order()) {
         if (history[g].improvements.empty()) continue;
-        history[g].group = groups[g];
+        history[g].level = groups[g];
         kept.push_back(std::move(history[g]));
     }
     return kept;

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "cli/held_rows.h"
+#include "cli/level_tally.h"
 #include "cli/printers.h"
-#include "listing/listing.h"
-#include "listing/row_order.h"
 
 // The runs whose rec file was modified from since through until (seconds
 // since 1970 UTC, both ends kept, either end open), as --since and --until
@@ -36,10 +35,10 @@ struct Improvement {
     std::optional<std::int64_t> previous_best;
 };
 
-// One level and s/m (rows[group.first]'s lev and s/m texts; the counts and
-// the best are over every row given) and the runs that lowered its best.
+// One level and player count (its counts and best over every row given,
+// the ids its rows' indexes) and the runs that lowered its best.
 struct LevelHistory {
-    LevelGroup group;
+    LevelStats level;
     std::vector<Improvement> improvements;
 };
 

@@ -1,60 +1,57 @@
 #include "cli/level_tally.h"
 
 #include <algorithm>
-#include <optional>
 
-void LevelTally::add(const ListRow& row, std::uint32_t pass) {
-    level_key(row_keys(row), key_);
+LevelTally::Added LevelTally::add(const RowKeys& row, std::optional<std::int64_t> modified, std::size_t id) {
+    level_key(row, key_);
     const auto [at, added] = by_key_.try_emplace(key_, groups_.size());
     if (added) {
-        groups_.emplace_back();
-        groups_.back().counts.first = rows_.size();
-        rows_.push_back(row);
-        passes_.push_back(pass);
+        LevelStats& level = groups_.emplace_back();
+        level.internal = static_cast<std::int8_t>(row.internal);
+        level.players = static_cast<std::int8_t>(row.players);
+        if (row.internal == 0) level.lev_file = row.lev_file;
+        level.first = id;
     }
-    Group& group = groups_[at->second];
-    ++group.counts.runs;
-    if (!row.finished) return;
-    ++group.counts.finished;
+    LevelStats& level = groups_[at->second];
+    Added result{at->second, added, false, std::nullopt};
+    ++level.runs;
+    if (modified) level.last_modified = std::max(level.last_modified.value_or(*modified), *modified);
+    if (!row.finished) return result;
+    ++level.finished;
+    if (level.best) result.previous_best = level.best_time;
     // The earliest of the lowest: a later equal time is no better.
-    if (group.counts.best && row.time >= group.best_value) return;
-    group.best_value = row.time;
-    const std::size_t first = group.counts.first;
-    if (added) {
-        group.counts.best = first;
-    } else if (group.counts.best && *group.counts.best != first) {
-        rows_[*group.counts.best] = row;  // the old best is no longer needed
-        passes_[*group.counts.best] = pass;
-    } else {
-        group.counts.best = rows_.size();
-        rows_.push_back(row);
-        passes_.push_back(pass);
-    }
+    if (level.best && row.time >= level.best_time) return result;
+    level.best = id;
+    level.best_time = row.time;
+    level.best_modified = modified;
+    result.best = true;
+    return result;
 }
 
-void LevelTally::for_each_best(const std::function<void(ListRow&, std::uint32_t)>& visit) {
-    for (const Group& g : groups_)
-        if (g.counts.best) visit(rows_[*g.counts.best], passes_[*g.counts.best]);
-}
-
-std::vector<LevelGroup> LevelTally::groups() const {
+std::vector<std::size_t> LevelTally::level_order() const {
     struct Keyed {
-        SortKey level, s_m;
-        const LevelGroup* group;
+        SortKey level, players;
+        std::size_t group;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(groups_.size());
-    for (const Group& g : groups_) {
-        const ListRow& first = rows_[g.counts.first];
-        keyed.push_back({sort_key(SortColumn::LevFile, row_keys(first)),
-                         sort_key(SortColumn::SM, row_keys(first)), &g.counts});
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const LevelStats& level = groups_[g];
+        const RowKeys row{"", level.lev_file.c_str(), level.internal, level.players, false, 0};
+        keyed.push_back({sort_key(SortColumn::LevFile, row), sort_key(SortColumn::SM, row), g});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         const int by_level = compare_keys(SortColumn::LevFile, a.level, b.level);
-        return by_level != 0 ? by_level < 0 : compare_keys(SortColumn::SM, a.s_m, b.s_m) < 0;
+        return by_level != 0 ? by_level < 0 : compare_keys(SortColumn::SM, a.players, b.players) < 0;
     });
-    std::vector<LevelGroup> in_order;
-    in_order.reserve(keyed.size());
-    for (const Keyed& k : keyed) in_order.push_back(*k.group);
-    return in_order;
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const Keyed& k : keyed) order.push_back(k.group);
+    return order;
+}
+
+void BestRuns::add(const ListRow& row, std::uint32_t pass) {
+    const LevelTally::Added added = tally_.add(row, added_++);
+    if (added.first) kept_.emplace_back();
+    if (added.best) kept_[added.group] = Kept{row, pass};
 }

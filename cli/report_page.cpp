@@ -121,7 +121,7 @@ std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window)
     std::vector<std::size_t> order;
     order.reserve(by_time.size());
     for (const auto& entry : by_time) order.push_back(entry.second);
-    std::optional<std::int64_t> best[2][internal_level_count + 1];
+    LevelTally tally;  // in time order: each new best with the one before it
     DayPoint now;
     std::vector<DayPoint> points;
     std::optional<LocalDay> day;
@@ -133,13 +133,11 @@ std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window)
             if (!day) continue;  // a day the system cannot name is on no chart
             now.day = day->start;
         }
+        const LevelTally::Added added = tally.add(row, i);
+        if (!added.best) continue;
         const int kind = kind_of(row);
-        if (!row.finished) continue;
-        std::optional<std::int64_t>& b = best[kind][row.internal];
-        if (b && *b <= row.time) continue;
-        now.finished[kind] += b ? 0 : 1;
-        now.sum[kind] += row.time - b.value_or(0);
-        b = row.time;
+        now.finished[kind] += added.previous_best ? 0 : 1;
+        now.sum[kind] += row.time - added.previous_best.value_or(0);
     }
     if (day) points.push_back(now);
     return points;
@@ -336,12 +334,11 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     out += "</div>";
 }
 
-void put_headline(std::string& out, const HeldRows& rows, const std::vector<LevelGroup>& groups,
-                  bool three_digits) {
+void put_headline(std::string& out, const std::vector<LevelStats>& groups, bool three_digits) {
     out += "<div class=cards>";
     bool any = false;
     for (int kind = 0; kind < 2; ++kind) {
-        const std::optional<InternalTotal> total = internal_total(rows, groups, kind + 1);
+        const std::optional<InternalTotal> total = internal_total(groups, kind + 1);
         if (!total) continue;
         any = true;
         out += "<div class=card><h3>";
@@ -358,7 +355,7 @@ void put_headline(std::string& out, const HeldRows& rows, const std::vector<Leve
 
 // One player count's cells of a level: best time, when it was set, its rec
 // file, the runs and the finished runs; a level without a finished run marked.
-void put_level_cells(std::string& out, const HeldRows& rows, const LevelGroup* group) {
+void put_level_cells(std::string& out, const HeldRows& rows, const LevelStats* group) {
     const HeldRow* best = group && group->best ? &rows[*group->best] : nullptr;
     if (best) {
         out += "<td class=\"n first\">";
@@ -379,66 +376,49 @@ const char* const level_cells_head =
     "<th class=\"n first\">best</th><th>set on</th><th>rec file</th><th class=n>runs</th>"
     "<th class=n>finished</th>";
 
-// The window's groups the page shows, each as level_groups makes it (its
-// runs, finished runs and best, the earliest on ties), found in one pass:
+// The window's groups the page shows, as the tally counts them (their runs,
+// finished runs and best, the earliest on ties, as indexes into the rows):
 // the internal levels by number and player count, and the most played
 // external levels, whose groups alone are put in their order.
 struct PageGroups {
-    std::optional<LevelGroup> internal[internal_level_count + 1][2];
-    std::vector<LevelGroup> externals;  // in the lev file order, s before m
+    std::optional<LevelStats> internal[internal_level_count + 1][2];
+    std::vector<LevelStats> externals;  // in the lev file order, s before m
     std::size_t external_levels = 0;    // all of them
 };
 
 PageGroups page_groups(const HeldRows& rows, const TimeWindow& window) {
+    LevelTally tally;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (window.holds(rows[i])) tally.add(rows[i], i);
+    // The external levels with both player counts' runs together.
     struct External {
-        std::optional<LevelGroup> kinds[2];
+        std::optional<std::size_t> kinds[2];  // groups
         int runs = 0;
+        SortKey key;  // its place in the lev file order, read once: equal counts are common
     };
     PageGroups page;
     std::vector<External> externals;
     std::unordered_map<std::string_view, std::size_t> external_of;
-    std::int64_t best_value[internal_level_count + 1][2] = {};
-    std::vector<std::int64_t> external_best;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const HeldRow& row = rows[i];
-        if (!window.holds(row)) continue;
-        const int kind = kind_of(row);
-        std::optional<LevelGroup>* group = nullptr;
-        std::int64_t* best = nullptr;
-        if (row.internal != 0) {
-            group = &page.internal[row.internal][kind];
-            best = &best_value[row.internal][kind];
-        } else {
-            const auto [at, added] = external_of.try_emplace(row.lev_file, externals.size());
-            if (added) {
-                externals.emplace_back();
-                external_best.resize(external_best.size() + 2);
-            }
-            ++externals[at->second].runs;
-            group = &externals[at->second].kinds[kind];
-            best = &external_best[at->second * 2 + static_cast<std::size_t>(kind)];
+    const std::vector<LevelStats>& groups = tally.groups();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const LevelStats& level = groups[g];
+        const int kind = level.players == 2 ? 1 : 0;
+        if (level.internal != 0) {
+            page.internal[level.internal][kind] = level;
+            continue;
         }
-        if (!*group) *group = LevelGroup{i, 0, 0, std::nullopt};
-        LevelGroup& g = **group;
-        ++g.runs;
-        if (!row.finished) continue;
-        ++g.finished;
-        if (!g.best || row.time < *best) {
-            g.best = i;
-            *best = row.time;
+        const auto [at, added] = external_of.try_emplace(level.lev_file, externals.size());
+        if (added) {
+            const RowKeys name{"", level.lev_file.c_str(), 0, level.players, false, 0};
+            externals.push_back({{}, 0, sort_key(SortColumn::LevFile, name)});
         }
+        externals[at->second].runs += level.runs;
+        externals[at->second].kinds[kind] = g;
     }
     // The most played external levels, equal counts in the lev file order.
     page.external_levels = externals.size();
-    // Each level's place in the lev file order, read once: equal counts are common.
-    std::vector<SortKey> keys(externals.size());
-    for (std::size_t e = 0; e < keys.size(); ++e) {
-        const External& x = externals[e];
-        keys[e] =
-            sort_key(SortColumn::LevFile, row_keys(rows[(x.kinds[0] ? x.kinds[0] : x.kinds[1])->first]));
-    }
-    const auto level_order = [&keys](std::size_t a, std::size_t b) {
-        return compare_keys(SortColumn::LevFile, keys[a], keys[b]) < 0;
+    const auto level_order = [&externals](std::size_t a, std::size_t b) {
+        return compare_keys(SortColumn::LevFile, externals[a].key, externals[b].key) < 0;
     };
     std::vector<std::size_t> order(externals.size());
     for (std::size_t e = 0; e < order.size(); ++e) order[e] = e;
@@ -452,8 +432,8 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window) {
     order.resize(kept);
     std::sort(order.begin(), order.end(), level_order);
     for (const std::size_t e : order)
-        for (const std::optional<LevelGroup>& g : externals[e].kinds)
-            if (g) page.externals.push_back(*g);
+        for (const std::optional<std::size_t>& g : externals[e].kinds)
+            if (g) page.externals.push_back(groups[*g]);
     return page;
 }
 
@@ -498,14 +478,13 @@ void put_external_levels(std::string& out, const HeldRows& rows, const PageGroup
     out += "<div class=wide><table><thead><tr><th>lev file</th><th>s/m</th>";
     out += level_cells_head;
     out += "</tr></thead><tbody>";
-    for (const LevelGroup& g : groups.externals) {
-        const HeldRow& first = rows[g.first];
+    for (const LevelStats& level : groups.externals) {
         out += "<tr><td>";
-        put_name(out, first.lev_file);
+        put_name(out, level.lev_file.c_str());
         out += "</td><td>";
-        out += players_text(first.players);
+        out += players_text(level.players);
         out += "</td>";
-        put_level_cells(out, rows, &g);
+        put_level_cells(out, rows, &level);
         out += "</tr>";
     }
     out += "</tbody></table></div>";
@@ -518,14 +497,14 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
     const HeldRows& rows = runs.rows;
     std::vector<std::string_view> shown;  // the external levels', sorted
     shown.reserve(groups.externals.size());
-    for (const LevelGroup& g : groups.externals) shown.emplace_back(rows[g.first].lev_file);
+    for (const LevelStats& level : groups.externals) shown.emplace_back(level.lev_file);
     std::sort(shown.begin(), shown.end());
     out += "<h2>Personal-best history</h2>";
     bool any = false;
     for (const LevelHistory& level : personal_best_history(rows, runs.window)) {
-        const HeldRow& first = rows[level.group.first];
-        if (first.internal == 0 &&
-            !std::binary_search(shown.begin(), shown.end(), std::string_view(first.lev_file)))
+        const LevelStats& stats = level.level;
+        if (stats.internal == 0 &&
+            !std::binary_search(shown.begin(), shown.end(), std::string_view(stats.lev_file)))
             continue;
         if (!any) {
             out +=
@@ -537,11 +516,11 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
         }
         const std::vector<Improvement>& steps = level.improvements;
         const std::size_t skipped = steps.size() > page_history_steps ? steps.size() - page_history_steps : 0;
-        const auto put_level = [&out, &first] {
+        const auto put_level = [&out, &stats] {
             out += "<tr class=lev><td>";
-            put_name(out, level_text(first).text);
+            put_name(out, level_text(stats).text);
             out += "</td><td>";
-            out += players_text(first.players);
+            out += players_text(stats.players);
             out += "</td>";
         };
         if (skipped > 0) {
@@ -618,11 +597,11 @@ std::string report_page(const PageRuns& runs) {
         out += ", " + local_day_text(*first) + " to " + local_day_text(*last);
     out += "</p>\n";
     const PageGroups groups = page_groups(rows, runs.window);
-    std::vector<LevelGroup> internal_groups;
+    std::vector<LevelStats> internal_groups;
     for (const auto& level : groups.internal)
-        for (const std::optional<LevelGroup>& g : level)
+        for (const std::optional<LevelStats>& g : level)
             if (g) internal_groups.push_back(*g);
-    put_headline(out, rows, internal_groups, runs.three_digits);
+    put_headline(out, internal_groups, runs.three_digits);
     out += "\n";
     put_charts(out, day_points(rows, runs.window), runs.three_digits);
     out += "\n";

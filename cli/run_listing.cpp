@@ -3,11 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "cli/history.h"
 #include "cli/listed_rows.h"
 #include "cli/options.h"
 #include "cli/report_page.h"
-#include "cli/summary.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
 #include "listing/listing.h"
@@ -73,7 +71,7 @@ std::string nothing_listed(const CommandLine& line, const std::vector<std::strin
     const std::string runs =
         rows.runs_read() == 1 ? "the one run" : "all " + std::to_string(rows.runs_read()) + " runs";
     if (rows.runs_kept() == 0) return text + filters_text(line) + " left out " + runs + " in " + where;
-    if (line.history)
+    if (line.mode == Mode::History)
         return text + option(OptionId::History).name + " found no run that lowered its level's best in " +
                where;
     return text + std::string(option(OptionId::Best).name) + " found no finished run in " + where;
@@ -99,12 +97,10 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
                      program_name, option(OptionId::Report).name, line.report->c_str(), program_name);
         return 2;
     }
-    const Format format = line.format.value_or(Format::Text);
-    const std::unique_ptr<RowPrinter> printer = make_printer(format, out, line.best);
-    TextReport report;  // one for all passes, fed by ListedRows, which alone knows what --best chooses
-    ListedRows rows(*printer, line.txt ? &report : nullptr, line, messages);
-    const bool rows_printed = !line.summary && !line.history && !line.report;
-    if (rows_printed) printer->begin();
+    TextReport report;  // one for all passes, fed by the mode, which alone knows what it takes
+    ModeOutputs outputs{out, line.txt ? &report : nullptr, {}};
+    const std::unique_ptr<ModeSink> mode = make_mode(line, outputs);
+    ListedRows rows(*mode, outputs, line, messages);
     std::vector<std::string> patterns;
     for (const std::string& given : line.patterns) {
         const std::string pattern = listed_pattern(given);
@@ -118,24 +114,8 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         }
         run_listing_pass(options, rows);
     }
-    rows.finish();
-    const auto path_of = [&rows](std::size_t i) { return rows.path(i); };
-    if (line.summary)
-        print_summary(
-            out, format, rows.summed(), [&rows](std::size_t i) { return rows.summed_path(i); },
-            line.list.three_digits);
-    else if (line.history)
-        print_history(out, format, rows.held(), rows.history(), path_of, line.list.three_digits);
-    else if (rows_printed)
-        printer->end();
-    // As stat.txt: a folder that could not be listed leaves the old page.
-    std::optional<std::string> page_failure;
-    if (line.report && rows.failed_folders() == 0)
-        page_failure = write_page(line.report->c_str(), report_page({rows.held(),
-                                                                     line.list.three_digits,
-                                                                     patterns_text(patterns),
-                                                                     filters_text(line),
-                                                                     {line.since, line.until}}));
+    const std::optional<std::string> page_failure =
+        mode->finish({rows.failed_folders() == 0, patterns_text(patterns), filters_text(line)});
     // A mistyped folder must not replace a good stat.txt with an empty one.
     if (line.txt && rows.failed_folders() == 0)
         report.finish();
@@ -143,7 +123,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         report.discard();
 
     int status = rows.failed_folders() > 0 ? 1 : 0;
-    if (terminals.output && rows.rows_taken() == 0 && rows.failed_folders() == 0)
+    if (terminals.output && outputs.rows_taken == 0 && rows.failed_folders() == 0)
         std::fprintf(messages, "%s\n", nothing_listed(line, patterns, rows).c_str());
     if (!line.verbose && rows.left_out_entries() > 0 && terminals.messages)
         std::fprintf(messages, "%s: %d %s left out; -v says why\n", program_name, rows.left_out_entries(),

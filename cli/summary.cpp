@@ -6,25 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/held_rows.h"
 #include "cli/json_time.h"
 #include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 
-template <class Rows>
-std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<LevelGroup>& groups,
-                                            int players) {
+std::optional<InternalTotal> internal_total(const std::vector<LevelStats>& groups, int players) {
     std::optional<std::int64_t> best[internal_level_count + 1];
     bool any = false;
-    for (const LevelGroup& g : groups) {
-        const auto& first = rows[g.first];
-        if (first.internal == 0 || first.players != players) continue;
+    for (const LevelStats& level : groups) {
+        if (level.internal == 0 || level.players != players) continue;
         any = true;
-        if (!g.best) continue;
-        const std::int64_t value = rows[*g.best].time;
-        std::optional<std::int64_t>& b = best[first.internal];
-        if (!b || value < *b) b = value;
+        if (level.best) best[level.internal] = level.best_time;
     }
     if (!any) return std::nullopt;
     InternalTotal total;
@@ -38,10 +31,6 @@ std::optional<InternalTotal> internal_total(const Rows& rows, const std::vector<
     }
     return total;
 }
-
-template std::optional<InternalTotal> internal_total(const std::vector<ListRow>&,
-                                                     const std::vector<LevelGroup>&, int);
-template std::optional<InternalTotal> internal_total(const HeldRows&, const std::vector<LevelGroup>&, int);
 
 std::string total_time_text(std::int64_t value, bool three_digits) {
     const std::int64_t per_second = three_digits ? 1000 : 100;
@@ -68,10 +57,16 @@ struct Totals {
     Kind kinds[2];
 };
 
-Totals totals(const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups) {
-    return {{{1, "single-player", internal_total(rows, groups, 1)},
-             {2, "two-player", internal_total(rows, groups, 2)}}};
+Totals totals(const std::vector<LevelStats>& groups) {
+    return {{{1, "single-player", internal_total(groups, 1)}, {2, "two-player", internal_total(groups, 2)}}};
 }
+
+// One level of the summary: its counts, and its best run with that run's path.
+struct Line {
+    const LevelStats* level;
+    const ListRow* best;  // null without a finished run
+    std::string path;     // as UTF-8
+};
 
 // row's modification time as JSON and CSV give it, in UTC; empty where unknown.
 std::string utc_text(const ListRow& row) {
@@ -89,16 +84,15 @@ std::string missing_text(const std::vector<int>& missing, const char* separator)
 
 // For people: the levels as a table, then each total that applies, its
 // missing levels wrapped to fit 80 columns.
-void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
-                const Totals& totals, bool three_digits) {
-    if (rows.empty()) return;
+void print_text(Output& out, const std::vector<Line>& lines, const Totals& totals, bool three_digits) {
+    if (lines.empty()) return;
     std::vector<std::vector<std::string>> table = {
         {"lev file", "s/m", "runs", "finished", "best", "date", "rec file"}};
-    for (const LevelGroup& g : groups) {
-        const ListRow& first = rows[g.first];
-        const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        table.push_back({name_to_utf8(level_text(first).text), players_text(first.players),
-                         std::to_string(g.runs), std::to_string(g.finished),
+    for (const Line& line : lines) {
+        const LevelStats& level = *line.level;
+        const ListRow* best = line.best;
+        table.push_back({name_to_utf8(level_text(level).text), players_text(level.players),
+                         std::to_string(level.runs), std::to_string(level.finished),
                          best ? time_text(*best).text : "-",
                          best && best->facts_known ? local_day_text(best->modified) : "-",
                          best ? name_to_utf8(best->rec_file) : "-"});
@@ -117,20 +111,19 @@ void print_text(Output& out, const std::vector<ListRow>& rows, const std::vector
 }
 
 // CSV and TSV: the levels, an empty line, then the totals that apply.
-void print_delimited(Output& out, Format format, const std::vector<ListRow>& rows,
-                     const std::vector<LevelGroup>& groups, const Totals& totals,
-                     const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
+void print_delimited(Output& out, Format format, const std::vector<Line>& lines, const Totals& totals,
+                     bool three_digits) {
     out.put(delimited_line(format, {"lev file", "s/m", "runs", "finished", "best time", "best rec file",
                                     "best path", "best modified"})
                 .c_str());
-    for (const LevelGroup& g : groups) {
-        const ListRow& first = rows[g.first];
-        const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        out.put(delimited_line(
-                    format, {name_to_utf8(level_text(first).text), players_text(first.players),
-                             std::to_string(g.runs), std::to_string(g.finished),
-                             best ? time_text(*best).text : "", best ? name_to_utf8(best->rec_file) : "",
-                             best ? name_to_utf8(path_of(*g.best).c_str()) : "", best ? utc_text(*best) : ""})
+    for (const Line& line : lines) {
+        const LevelStats& level = *line.level;
+        const ListRow* best = line.best;
+        out.put(delimited_line(format,
+                               {name_to_utf8(level_text(level).text), players_text(level.players),
+                                std::to_string(level.runs), std::to_string(level.finished),
+                                best ? time_text(*best).text : "", best ? name_to_utf8(best->rec_file) : "",
+                                line.path, best ? utc_text(*best) : ""})
                     .c_str());
     }
     out.put(delimited_line(format, {}).c_str());
@@ -155,23 +148,21 @@ nlohmann::ordered_json json_total(const std::optional<InternalTotal>& total, boo
             {three_digits ? "time_ms" : "time_cs", total->value}};
 }
 
-void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector<LevelGroup>& groups,
-                const Totals& totals, const std::function<std::string(std::size_t)>& path_of,
-                bool three_digits) {
+void print_json(Output& out, const std::vector<Line>& lines, const Totals& totals, bool three_digits) {
     using nlohmann::ordered_json;
     ordered_json levels = ordered_json::array();
-    for (const LevelGroup& g : groups) {
-        const ListRow& first = rows[g.first];
-        const ListRow* best = g.best ? &rows[*g.best] : nullptr;
-        ordered_json object = {{"lev_file", name_to_utf8(level_text(first).text)},
-                               {"players", int{first.players}},
-                               {"runs", g.runs},
-                               {"finished", g.finished}};
+    for (const Line& line : lines) {
+        const LevelStats& level = *line.level;
+        const ListRow* best = line.best;
+        ordered_json object = {{"lev_file", name_to_utf8(level_text(level).text)},
+                               {"players", int{level.players}},
+                               {"runs", level.runs},
+                               {"finished", level.finished}};
         object["best_time"] = best ? ordered_json(time_text(*best).text) : nullptr;
         object["best_rec_file"] = best ? ordered_json(name_to_utf8(best->rec_file)) : nullptr;
-        object["s_m"] = players_text(first.players);
-        object["internal_level"] = first.internal != 0 ? ordered_json(int{first.internal}) : nullptr;
-        object["best_path"] = best ? ordered_json(name_to_utf8(path_of(*g.best).c_str())) : nullptr;
+        object["s_m"] = players_text(level.players);
+        object["internal_level"] = level.internal != 0 ? ordered_json(int{level.internal}) : nullptr;
+        object["best_path"] = best ? ordered_json(line.path) : nullptr;
         add_time_fields(object, "best_", best);
         object["best_modified"] = best && best->facts_known ? ordered_json(utc_text(*best)) : nullptr;
         levels.push_back(std::move(object));
@@ -185,17 +176,22 @@ void print_json(Output& out, const std::vector<ListRow>& rows, const std::vector
 
 }  // namespace
 
-void print_summary(Output& out, Format format, const LevelTally& tally,
-                   const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
-    const std::vector<ListRow>& rows = tally.rows();
-    const std::vector<LevelGroup> groups = tally.groups();
-    const Totals all = totals(rows, groups);
+void print_summary(Output& out, Format format, const BestRuns& bests,
+                   const std::function<std::string(const BestRuns::Kept&)>& path_of, bool three_digits) {
+    const std::vector<LevelStats>& groups = bests.tally().groups();
+    std::vector<Line> lines;
+    for (const std::size_t g : bests.tally().level_order()) {
+        const BestRuns::Kept* best = bests.best(g);
+        lines.push_back(
+            {&groups[g], best ? &best->row : nullptr, best ? name_to_utf8(path_of(*best).c_str()) : ""});
+    }
+    const Totals all = totals(groups);
     switch (format) {
         case Format::Csv:
-        case Format::Tsv: return print_delimited(out, format, rows, groups, all, path_of, three_digits);
-        case Format::Json: return print_json(out, rows, groups, all, path_of, three_digits);
+        case Format::Tsv: return print_delimited(out, format, lines, all, three_digits);
+        case Format::Json: return print_json(out, lines, all, three_digits);
         case Format::Text:
         case Format::Table: break;
     }
-    print_text(out, rows, groups, all, three_digits);
+    print_text(out, lines, all, three_digits);
 }

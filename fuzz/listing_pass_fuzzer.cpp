@@ -71,49 +71,42 @@ public:
     std::string left;
 };
 
-bool same_row(const ListRow& a, const ListRow& b) {
-    return std::strcmp(a.rec_file, b.rec_file) == 0 && std::strcmp(a.lev_file, b.lev_file) == 0 &&
-           a.internal == b.internal && a.players == b.players && a.finished == b.finished &&
-           a.time == b.time && a.modified == b.modified;
-}
-
-// --summary's numbers: every row in one group, the best a finished row of its
-// group, and the internal totals over the internal levels.
+// --summary's numbers: every row in one group, the best the earliest
+// finished row of its group with the lowest time, each group's first row its
+// first, and the internal totals over the internal levels.
 void check_summary(const std::vector<ListRow>& rows, bool three_digits) {
-    std::size_t runs = 0;
-    const std::vector<LevelGroup> groups =
-        level_groups(rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); });
-    for (const LevelGroup& g : groups) {
-        require(g.runs > 0 && g.finished <= g.runs, "a group counts its runs");
-        require(g.best.has_value() == (g.finished > 0), "a group with a finished run has a best");
-        if (g.best) {
-            const ListRow& best = rows[*g.best];
-            const ListRow& first = rows[g.first];
-            require(std::strcmp(level_text(best).text, level_text(first).text) == 0 &&
-                        best.players == first.players,
-                    "the best is of its group");
-        }
-        runs += static_cast<std::size_t>(g.runs);
-    }
-    require(runs == rows.size(), "every row in one group");
-    // The command line's tally, which keeps two rows a group, finds the same groups.
     LevelTally tally;
-    for (const ListRow& row : rows) tally.add(row, 0);
-    const std::vector<LevelGroup> tallied = tally.groups();
-    require(tallied.size() == groups.size(), "the tally finds every group");
-    for (std::size_t i = 0; i < groups.size() && i < tallied.size(); ++i) {
-        const LevelGroup &g = groups[i], &t = tallied[i];
-        require(t.runs == g.runs && t.finished == g.finished && t.best.has_value() == g.best.has_value(),
-                "the tally counts as level_groups");
-        require(same_row(tally.rows()[t.first], rows[g.first]), "the tally's first row is level_groups'");
-        require(!t.best || same_row(tally.rows()[*t.best], rows[*g.best]),
-                "the tally's best is level_groups'");
+    std::vector<std::size_t> group_of;
+    for (std::size_t i = 0; i < rows.size(); ++i) group_of.push_back(tally.add(rows[i], i).group);
+    const std::vector<LevelStats>& groups = tally.groups();
+    require(tally.level_order().size() == groups.size(), "every group in the level order");
+    // Each group counted again from its rows, the slow way.
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const LevelStats& level = groups[g];
+        int runs = 0, finished = 0;
+        std::optional<std::size_t> best, first;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ListRow& row = rows[i];
+            const bool same_level = row.players == level.players && row.internal == level.internal &&
+                                    (row.internal != 0 || level.lev_file == row.lev_file);
+            require(same_level == (group_of[i] == g), "a row is in its level's group alone");
+            if (!same_level) continue;
+            if (!first) first = i;
+            ++runs;
+            if (!row.finished) continue;
+            ++finished;
+            if (!best || row.time < rows[*best].time) best = i;
+        }
+        require(level.runs == runs && level.finished == finished, "a group counts its runs");
+        require(first && level.first == *first, "a group's first run is its first");
+        require(level.best == best, "a group's best is its earliest lowest time");
+        require(!best || level.best_time == rows[*best].time, "a group's best time is its best run's");
     }
     for (const int players : {1, 2}) {
         bool internal_run = false;
         for (const ListRow& row : rows)
             internal_run = internal_run || (row.internal != 0 && row.players == players);
-        const std::optional<InternalTotal> total = internal_total(rows, groups, players);
+        const std::optional<InternalTotal> total = internal_total(groups, players);
         require(total.has_value() == internal_run, "a total where an internal run of its kind is");
         if (!total) continue;
         require(total->levels_finished + static_cast<int>(total->missing.size()) == internal_level_count,

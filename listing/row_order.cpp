@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "filesys/file_names.h"
 
@@ -86,55 +85,4 @@ std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& orde
         return false;
     });
     return indexes;
-}
-
-std::vector<LevelGroup> level_groups(std::size_t count, const std::function<RowKeys(std::size_t)>& row_of,
-                                     std::vector<std::size_t>* row_groups) {
-    // Rows share a group exactly when their level and player count are equal:
-    // one pass counts the groups, then the few groups are sorted, not the
-    // many rows.
-    struct Counted {
-        LevelGroup group;
-        std::int64_t best_value = 0;  // once group.best is set
-        SortKey level, s_m;
-        std::size_t found = 0;  // its place in the order found
-    };
-    std::vector<Counted> counted;
-    if (row_groups) row_groups->resize(count);
-    std::unordered_map<std::string, std::size_t> by_level;
-    std::string key;  // the lookup's, reused
-    for (std::size_t i = 0; i < count; ++i) {
-        const RowKeys row = row_of(i);
-        level_key(row, key);
-        const auto found = by_level.try_emplace(key, counted.size());
-        if (found.second) {
-            counted.push_back(
-                {{}, 0, sort_key(SortColumn::LevFile, row), sort_key(SortColumn::SM, row), counted.size()});
-            counted.back().group.first = i;
-        }
-        if (row_groups) (*row_groups)[i] = found.first->second;
-        Counted& c = counted[found.first->second];
-        ++c.group.runs;
-        if (!row.finished) continue;
-        ++c.group.finished;
-        // The earliest of the lowest: a later equal time is no better.
-        if (!c.group.best || row.time < c.best_value) {
-            c.best_value = row.time;
-            c.group.best = i;
-        }
-    }
-    std::sort(counted.begin(), counted.end(), [](const Counted& a, const Counted& b) {
-        const int by_level = compare_keys(SortColumn::LevFile, a.level, b.level);
-        return by_level != 0 ? by_level < 0 : compare_keys(SortColumn::SM, a.s_m, b.s_m) < 0;
-    });
-    std::vector<LevelGroup> groups;
-    groups.reserve(counted.size());
-    std::vector<std::size_t> place(counted.size());  // by the order found
-    for (const Counted& c : counted) {
-        place[c.found] = groups.size();
-        groups.push_back(c.group);
-    }
-    if (row_groups)
-        for (std::size_t& g : *row_groups) g = place[g];
-    return groups;
 }

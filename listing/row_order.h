@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,8 @@ RowKeys row_keys(const Row& row) {
 }
 
 // A level and player count as a key of its own: equal for two rows exactly
-// when they are of one group, into key (reused by a caller that looks many up).
+// when they are of one level and player count, into key (reused by a caller
+// that looks many up).
 void level_key(const RowKeys& row, std::string& key);
 
 // A row's place in column, so that a long sort compares numbers: rec file by
@@ -71,17 +71,3 @@ struct ClickedOrder {
 // equal in every column of order keep their index order.
 std::vector<std::size_t> sorted_rows(std::size_t count, const ClickedOrder& order,
                                      const std::function<RowKeys(std::size_t)>& row_of);
-
-// The rows of one level and one player count.
-struct LevelGroup {
-    std::size_t first = 0;  // the group's first row, as an index into rows
-    int runs = 0;
-    int finished = 0;
-    std::optional<std::size_t> best;  // the finished row with the lowest time value, the earliest on ties
-};
-
-// The groups of count rows in the lev file order, s before m within a
-// level, row_of(i) giving row i; where row_groups is given, it gets each
-// row's group, as an index into the groups returned.
-std::vector<LevelGroup> level_groups(std::size_t count, const std::function<RowKeys(std::size_t)>& row_of,
-                                     std::vector<std::size_t>* row_groups = nullptr);

@@ -1032,39 +1032,6 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
     EXPECT_EQ(nlohmann::json::parse(written).size(), std::size(cases));
 }
 
-// The tally keeps two rows a level at most, yet its groups are level_groups'
-// over every row: the same order, counts, first rows and best rows (the
-// earliest of equal times), while bests are beaten again and again, first
-// rows are unfinished, and times tie.
-TEST(CliLevelTally, GroupsAsLevelGroupsGivesThemOverEveryRow) {
-    const char* const levels[] = {"internal 2", "Foo.lev", "internal 10", "Bar.lev", "internal 1"};
-    const char* const times[] = {"not finished", "0:30.00", "0:20.00", "0:20.00", "0:-1.-50", "1:00.00"};
-    std::vector<ListRow> rows;
-    LevelTally tally;
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = "r" + std::to_string(1000 + i).substr(1) + ".rec";
-        const ListRow row = row_of_texts(name.c_str(), levels[(i * 7) % 5], i % 3 == 0 ? "m" : "s",
-                                         times[(i * i + i / 4) % 6]);
-        rows.push_back(row);
-        tally.add(row, static_cast<std::uint32_t>(i % 2));
-    }
-    const std::vector<LevelGroup> expected = level_groups(rows);
-    const std::vector<LevelGroup> got = tally.groups();
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_EQ(got.size(), 10u);
-    for (std::size_t g = 0; g < got.size(); ++g) {
-        EXPECT_EQ(got[g].runs, expected[g].runs) << g;
-        EXPECT_EQ(got[g].finished, expected[g].finished) << g;
-        EXPECT_STREQ(tally.rows()[got[g].first].rec_file, rows[expected[g].first].rec_file) << g;
-        EXPECT_EQ(tally.pass(got[g].first), expected[g].first % 2) << g;
-        ASSERT_EQ(got[g].best.has_value(), expected[g].best.has_value()) << g;
-        if (!got[g].best) continue;
-        EXPECT_STREQ(tally.rows()[*got[g].best].rec_file, rows[*expected[g].best].rec_file) << g;
-        EXPECT_EQ(tally.pass(*got[g].best), *expected[g].best % 2) << g;
-    }
-    EXPECT_LE(tally.rows().size(), 2 * got.size());
-}
-
 // A row as a pass gives it, with its file's modification time where known.
 ListRow history_row(const char* lev, const char* s_m, const char* time,
                     std::optional<std::int64_t> modified) {
@@ -1081,12 +1048,11 @@ HeldRows held(const std::vector<ListRow>& rows) {
 }
 
 // The history in one line: "lev s/m: row<-previous best, ...; ...", "-" for none.
-std::string history_text(const std::vector<LevelHistory>& history, const std::vector<ListRow>& rows) {
+std::string history_text(const std::vector<LevelHistory>& history) {
     std::string text;
     for (const LevelHistory& level : history) {
-        const ListRow& first = rows[level.group.first];
-        text += (text.empty() ? "" : "; ") + std::string(level_text(first).text) + " " +
-                players_text(first.players) + ":";
+        text += (text.empty() ? "" : "; ") + std::string(level_text(level.level).text) + " " +
+                players_text(level.level.players) + ":";
         for (const Improvement& i : level.improvements)
             text += std::string(&i == &level.improvements[0] ? " " : ", ") + std::to_string(i.row) + "<-" +
                     (i.previous_best ? std::to_string(*i.previous_best) : std::string("-"));
@@ -1192,7 +1158,7 @@ TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
                 row.time *= 10;
                 row.three_digits = true;
             }
-        EXPECT_EQ(history_text(personal_best_history(held(given), c.window), given), c.history);
+        EXPECT_EQ(history_text(personal_best_history(held(given), c.window)), c.history);
     }
     EXPECT_EQ(personal_best_history(HeldRows{}).size(), 0u);
 }
@@ -1206,10 +1172,10 @@ TEST(PersonalBestHistory, KeepsTheLevelsGroup) {
     };
     const std::vector<LevelHistory> history = personal_best_history(held(rows), {250, std::nullopt});
     ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0].group.first, 0u);
-    EXPECT_EQ(history[0].group.runs, 3);
-    EXPECT_EQ(history[0].group.finished, 2);
-    EXPECT_EQ(history[0].group.best, 2u);
+    EXPECT_EQ(history[0].level.first, 0u);
+    EXPECT_EQ(history[0].level.runs, 3);
+    EXPECT_EQ(history[0].level.finished, 2);
+    EXPECT_EQ(history[0].level.best, 2u);
 }
 
 // A folder of runs with ties, unfinished runs and both kinds of level, for

@@ -268,35 +268,4 @@ TEST(ClickedOrders, GiveWhatEachClicksStableSortOfTheListAsItStandsGives) {
     }
 }
 
-// Single- and two-player runs compete apart: s before m on each level.
-TEST(BestPerLevel, LowestFinishedTimeEarliestOnTiesPerLevelAndPlayers) {
-    const std::vector<ListRow> rows = {
-        row("0", "Foo.lev", "s", "0:30.00"),      row("1", "internal 10", "s", "0:20.00"),
-        row("2", "Foo.lev", "m", "0:-2.-28"),     row("3", "internal 2", "s", "not finished"),
-        row("4", "internal 10", "m", "0:20.00"),  row("5", "internal 2", "s", "1:00.00"),
-        row("6", "Bar.lev", "s", "not finished"), row("7", "internal 10", "s", "0:19.99"),
-        row("8", "internal 10", "s", "0:19.99"),  row("9", "Foo.lev", "s", "0:-2.-28"),
-    };
-    EXPECT_EQ(best_per_level(rows), (std::vector<std::size_t>{5, 7, 4, 9, 2}));
-    const std::vector<LevelGroup> groups = level_groups(rows);
-    ASSERT_EQ(groups.size(), 6u);
-    const std::pair<int, int> counts[] = {{2, 1}, {3, 3}, {1, 1}, {1, 0}, {2, 2}, {1, 1}};
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        EXPECT_EQ(groups[g].runs, counts[g].first) << g;
-        EXPECT_EQ(groups[g].finished, counts[g].second) << g;
-    }
-    EXPECT_EQ(groups[0].first, 3u);
-    EXPECT_EQ(groups[3].first, 6u);
-    EXPECT_FALSE(groups[3].best);
-    // Each row's group, as the groups come: internal 2 s, internal 10 s and m, Bar, Foo s and m.
-    std::vector<std::size_t> row_groups;
-    const std::vector<LevelGroup> again = level_groups(
-        rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); }, &row_groups);
-    EXPECT_EQ(row_groups, (std::vector<std::size_t>{4, 1, 5, 0, 2, 0, 3, 1, 1, 4}));
-    ASSERT_EQ(again.size(), groups.size());
-    for (std::size_t g = 0; g < groups.size(); ++g) EXPECT_EQ(again[g].best, groups[g].best) << g;
-    EXPECT_TRUE(best_per_level({}).empty());
-    EXPECT_TRUE(best_per_level({row("a", "L", "s", "not finished")}).empty());
-}
-
 }  // namespace

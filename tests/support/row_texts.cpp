@@ -81,14 +81,3 @@ std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColum
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const ClickedOrder& order) {
     return sorted_rows(rows.size(), order, [&rows](std::size_t i) { return row_keys(rows[i]); });
 }
-
-std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows) {
-    return level_groups(rows.size(), [&rows](std::size_t i) { return row_keys(rows[i]); });
-}
-
-std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows) {
-    std::vector<std::size_t> best;
-    for (const LevelGroup& group : level_groups(rows))
-        if (group.best) best.push_back(*group.best);
-    return best;
-}

@@ -28,8 +28,3 @@ int compare_texts(SortColumn column, const char* a, const char* b, bool three_di
 // Indexes into rows in column's order (descending with reverse), or in order's.
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, SortColumn column, bool reverse);
 std::vector<std::size_t> sorted_rows(const std::vector<ListRow>& rows, const ClickedOrder& order);
-
-std::vector<LevelGroup> level_groups(const std::vector<ListRow>& rows);
-
-// Per level and player count the best finished row, in the lev file order.
-std::vector<std::size_t> best_per_level(const std::vector<ListRow>& rows);

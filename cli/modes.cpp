@@ -1,0 +1,170 @@
+#include "cli/modes.h"
+
+#include "cli/held_rows.h"
+#include "cli/history.h"
+#include "cli/level_tally.h"
+#include "cli/report_page.h"
+#include "cli/summary.h"
+#include "filesys/positional_file.h"
+
+FactsFrom facts_from(const CommandLine& line) {
+    if (line.since || line.until || line.mode == Mode::History || line.mode == Mode::Report)
+        return FactsFrom::pass;
+    const bool shown = line.format.value_or(Format::Text) != Format::Text || line.sort == SortBy::Date;
+    if (line.mode == Mode::Summary) return FactsFrom::rows_taken;
+    if (line.mode == Mode::Best) return shown ? FactsFrom::rows_taken : FactsFrom::nowhere;
+    return shown ? FactsFrom::pass : FactsFrom::nowhere;
+}
+
+namespace {
+
+// Asked now of the few rows shown, not of every file by the pass.
+void ask_facts(BestRuns& bests, const ModeOutputs& outputs) {
+    for (std::size_t g = 0; g < bests.tally().groups().size(); ++g) {
+        BestRuns::Kept* best = bests.best(g);
+        if (!best) continue;
+        PositionalFile file;
+        const FileFacts facts =
+            file.open(outputs.path(best->pass, best->row.rec_file).c_str()) ? file.facts_now() : FileFacts{};
+        best->row.modified = facts.modified;
+        best->row.size = facts.size;
+        best->row.facts_known = facts.known;
+    }
+}
+
+// The rows themselves: each run in the window as it comes, or each level's
+// best (--best) in the level order; in --sort's order where asked, which
+// stat.txt does not follow.
+class RowsMode final : public ModeSink {
+public:
+    RowsMode(const CommandLine& line, ModeOutputs& outputs)
+        : line_(line),
+          outputs_(outputs),
+          printer_(make_printer(line.format.value_or(Format::Text), outputs.out, line.mode == Mode::Best)) {
+        printer_->begin();
+    }
+
+    void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
+        if (!in_window) return;
+        if (line_.mode == Mode::Best)
+            bests_.add(row, pass);
+        else
+            show(row, pass);
+    }
+
+    std::optional<std::string> finish(const PassesDone&) override {
+        if (line_.mode == Mode::Best) {
+            if (facts_from(line_) == FactsFrom::rows_taken) ask_facts(bests_, outputs_);
+            for (const std::size_t g : bests_.tally().level_order())
+                if (const BestRuns::Kept* best = bests_.best(g)) show(best->row, best->pass);
+        }
+        if (line_.sort) {
+            const std::vector<std::size_t> order =
+                *line_.sort == SortBy::Date
+                    ? held_.by_date(line_.reverse)
+                    : held_.by_column(static_cast<SortColumn>(*line_.sort), line_.reverse);
+            ListRow row;
+            for (const std::size_t i : order) {
+                held_.get(i, row);
+                printer_->print(row, outputs_.folders[held_.pass(i)].c_str());
+            }
+        }
+        printer_->end();
+        return std::nullopt;
+    }
+
+private:
+    void show(const ListRow& row, std::uint32_t pass) {
+        outputs_.take(row);
+        if (line_.sort)
+            held_.add(row, pass);
+        else
+            printer_->print(row, outputs_.folders[pass].c_str());
+    }
+
+    const CommandLine& line_;
+    ModeOutputs& outputs_;
+    std::unique_ptr<RowPrinter> printer_;
+    BestRuns bests_;  // with --best
+    HeldRows held_;   // with --sort
+};
+
+// --summary: the runs in the window go to stat.txt as they come, and are
+// counted per level.
+class SummaryMode final : public ModeSink {
+public:
+    SummaryMode(const CommandLine& line, ModeOutputs& outputs) : line_(line), outputs_(outputs) {}
+
+    void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
+        if (!in_window) return;
+        outputs_.take(row);
+        bests_.add(row, pass);
+    }
+
+    std::optional<std::string> finish(const PassesDone&) override {
+        ask_facts(bests_, outputs_);
+        print_summary(
+            outputs_.out, line_.format.value_or(Format::Text), bests_,
+            [this](const BestRuns::Kept& best) { return outputs_.path(best.pass, best.row.rec_file); },
+            line_.list.three_digits);
+        return std::nullopt;
+    }
+
+private:
+    const CommandLine& line_;
+    ModeOutputs& outputs_;
+    BestRuns bests_;
+};
+
+// --history and the page: every run of the players asked for is held, since
+// the window's improvements are measured against every earlier run.
+class HeldMode final : public ModeSink {
+public:
+    HeldMode(const CommandLine& line, ModeOutputs& outputs) : line_(line), outputs_(outputs) {}
+
+    void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
+        held_.add(row, pass);
+        if (in_window && line_.mode == Mode::Report) outputs_.take(row);
+    }
+
+    std::optional<std::string> finish(const PassesDone& done) override {
+        const TimeWindow window{line_.since, line_.until};
+        if (line_.mode == Mode::Report) {
+            // As stat.txt: a folder that could not be listed leaves the old page.
+            if (!done.complete) return std::nullopt;
+            return write_page(line_.report->c_str(), report_page({held_, line_.list.three_digits, done.listed,
+                                                                  done.selected, window}));
+        }
+        const std::vector<LevelHistory> history = personal_best_history(held_, window);
+        ListRow row;
+        for (const LevelHistory& level : history) {
+            for (const Improvement& i : level.improvements) {
+                held_.get(i.row, row);
+                outputs_.take(row);
+            }
+        }
+        print_history(
+            outputs_.out, line_.format.value_or(Format::Text), held_, history,
+            [this](std::size_t i) { return outputs_.path(held_.pass(i), held_[i].rec_file); },
+            line_.list.three_digits);
+        return std::nullopt;
+    }
+
+private:
+    const CommandLine& line_;
+    ModeOutputs& outputs_;
+    HeldRows held_;
+};
+
+}  // namespace
+
+std::unique_ptr<ModeSink> make_mode(const CommandLine& line, ModeOutputs& outputs) {
+    switch (line.mode) {
+        case Mode::List:
+        case Mode::Best: break;
+        case Mode::Summary: return std::make_unique<SummaryMode>(line, outputs);
+        case Mode::History:
+        case Mode::Report: return std::make_unique<HeldMode>(line, outputs);
+    }
+    return std::make_unique<RowsMode>(line, outputs);
+}

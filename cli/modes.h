@@ -1,0 +1,60 @@
+// cli/modes: what the command line does with the runs its passes keep. One
+// mode is chosen with the arguments (CommandLine::mode) and gets every run:
+// the rows printed as they come or reordered, each level's best, the
+// summary, the history or the page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/printers.h"
+#include "listing/list_row.h"
+#include "listing/text_report.h"
+
+// Where the rows' file times and sizes come from: the pass, which costs a
+// status call a file on Linux (the date filters, --sort date, --history,
+// --report, and the formats that show them); after it, for the few rows
+// --best and --summary show; or nowhere, where nothing shows them.
+enum class FactsFrom { nowhere, pass, rows_taken };
+FactsFrom facts_from(const CommandLine& line);
+
+// What every mode writes to: the output, stat.txt with the rows it takes,
+// and each pass's folder, which the rows' names are in.
+struct ModeOutputs {
+    Output& out;
+    TextReport* report;  // stat.txt, or null without --txt
+    std::vector<std::string> folders;
+    int rows_taken = 0;
+
+    // The one way to stat.txt: a row printed, summed up or shown as an improvement.
+    void take(const ListRow& row) {
+        if (report) report->add_row(rows_taken, row);
+        ++rows_taken;
+    }
+    std::string path(std::uint32_t pass, const char* rec_file) const { return folders[pass] + rec_file; }
+};
+
+// What the page says of the passes, once they are over.
+struct PassesDone {
+    bool complete;         // every folder was listed
+    std::string listed;    // the patterns, as one text
+    std::string selected;  // the options that leave runs out
+};
+
+class ModeSink {
+public:
+    virtual ~ModeSink() = default;
+    // Each run of the players asked for, from pass; in_window where --since
+    // and --until keep it. Only --history and the page look at the others.
+    virtual void add(const ListRow& row, std::uint32_t pass, bool in_window) = 0;
+    // After the last pass: what the mode prints or writes. The page's
+    // failure, if it could not be written.
+    virtual std::optional<std::string> finish(const PassesDone& done) = 0;
+};
+
+// The sink of line's mode, writing to outputs, which must outlive it.
+std::unique_ptr<ModeSink> make_mode(const CommandLine& line, ModeOutputs& outputs);
