@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -15,42 +16,65 @@ void copy_text(char* room, std::size_t capacity, const char* text) {
 
 }  // namespace
 
-// A text longer than a block gets a block of its own.
-const char* HeldRows::keep(const char* text) {
-    const std::size_t n = std::strlen(text) + 1;
-    if (n > text_left_) {
-        const std::size_t room = std::max(n, text_block_size);
-        text_blocks_.emplace_back(new char[room]);
-        text_free_ = text_blocks_.back().get();
-        text_left_ = room;
+std::uint32_t HeldRows::keep(const char* text) {
+    // A name fits a block many times over: path_capacity is far below it.
+    const std::size_t n = std::min(std::strlen(text), static_cast<std::size_t>(path_capacity)) + 1;
+    const std::size_t units = (n + text_unit - 1) / text_unit;
+    constexpr std::size_t units_per_block = text_block_size / text_unit;
+    if (text_used_ + units * text_unit > text_block_size) {
+        if (text_blocks_.size() >= (std::size_t{1} << 32) / units_per_block) throw std::bad_alloc();
+        text_blocks_.emplace_back(new char[text_block_size]);
+        text_used_ = 0;
     }
-    char* kept = text_free_;
-    std::memcpy(kept, text, n);
-    text_free_ += n;
-    text_left_ -= n;
-    return kept;
+    char* kept = text_blocks_.back().get() + text_used_;
+    std::memcpy(kept, text, n - 1);
+    kept[n - 1] = '\0';
+    const std::size_t place = (text_blocks_.size() - 1) * units_per_block + text_used_ / text_unit;
+    text_used_ += units * text_unit;
+    return static_cast<std::uint32_t>(place);
+}
+
+const char* HeldRows::text(std::uint32_t place) const {
+    constexpr std::size_t units_per_block = text_block_size / text_unit;
+    return text_blocks_[place / units_per_block].get() + place % units_per_block * text_unit;
 }
 
 void HeldRows::add(const ListRow& row, std::uint32_t pass) {
+    if (size_ == UINT32_MAX) throw std::bad_alloc();  // the sorts count rows in 32 bits
     if (size_ % rows_per_block == 0) blocks_.emplace_back(new Held[rows_per_block]);
     Held& held = blocks_.back()[size_ % rows_per_block];
-    held.row.rec_file = keep(row.rec_file);
-    held.row.lev_file = keep(row.lev_file);
-    held.row.internal = row.internal;
-    held.row.players = row.players;
-    held.row.finished = row.finished;
-    held.row.three_digits = row.three_digits;
-    held.row.time = row.time;
-    held.row.facts_known = row.facts_known;
-    held.row.finish_time = row.finish_time;
-    held.row.modified = row.modified;
-    held.row.size = row.size;
+    held.rec_file = keep(row.rec_file);
+    held.lev_file = keep(row.lev_file);
     held.pass = pass;
+    held.internal = row.internal;
+    held.flags = static_cast<std::uint8_t>(
+        (row.players == 2 ? two_players : 0) | (row.finished ? finished : 0) |
+        (row.three_digits ? three_digits : 0) | (row.facts_known ? facts_known : 0));
+    held.finish_time = row.finish_time;
+    held.modified = row.modified;
+    held.size = row.size;
     ++size_;
 }
 
+HeldRow HeldRows::operator[](std::size_t i) const {
+    const Held& held = at(i);
+    const bool done = (held.flags & finished) != 0;
+    const bool thousandths = (held.flags & three_digits) != 0;
+    return {text(held.rec_file),
+            text(held.lev_file),
+            held.internal,
+            static_cast<std::int8_t>(held.flags & two_players ? 2 : 1),
+            done,
+            thousandths,
+            (held.flags & facts_known) != 0,
+            done ? time_product(held.finish_time, thousandths) : 0,
+            held.finish_time,
+            held.modified,
+            held.size};
+}
+
 void HeldRows::get(std::size_t i, ListRow& row) const {
-    const HeldRow& held = (*this)[i];
+    const HeldRow held = (*this)[i];
     copy_text(row.rec_file, path_capacity, held.rec_file);
     copy_text(row.lev_file, level_text_capacity, held.lev_file);
     row.internal = held.internal;
@@ -64,23 +88,28 @@ void HeldRows::get(std::size_t i, ListRow& row) const {
     row.size = held.size;
 }
 
-std::vector<std::size_t> HeldRows::by_column(SortColumn column, bool reverse) const {
-    ClickedOrder order;
-    order.keys[0] = {column, reverse};
-    order.count = 1;
-    return sorted_rows(size(), order, [this](std::size_t i) { return row_keys((*this)[i]); });
+std::vector<std::uint32_t> HeldRows::by_column(SortColumn column, bool reverse) const {
+    // Indexes alone, each row's key made at each comparison: a copy of the
+    // keys would double what a million held rows take. The index settles
+    // equal keys, which keeps the order stable without a stable sort's buffer.
+    std::vector<std::uint32_t> order(size_);
+    for (std::size_t i = 0; i < size_; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [this, column, reverse](std::uint32_t a, std::uint32_t b) {
+        const HeldRow x = (*this)[a], y = (*this)[b];
+        const int c = compare_keys(column, sort_key(column, row_keys(x)), sort_key(column, row_keys(y)));
+        if (c != 0) return reverse ? c > 0 : c < 0;
+        return a < b;
+    });
+    return order;
 }
 
-std::vector<std::size_t> HeldRows::by_date(bool reverse) const {
-    // The times side by side, not read from rows scattered over the heap at
-    // every comparison; the index settles ties, which keeps the order stable.
-    std::vector<std::pair<std::int64_t, std::size_t>> keys(size_);
-    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = {(*this)[i].modified, i};
-    std::sort(keys.begin(), keys.end(), [reverse](const auto& a, const auto& b) {
-        if (a.first != b.first) return reverse ? a.first > b.first : a.first < b.first;
-        return a.second < b.second;
+std::vector<std::uint32_t> HeldRows::by_date(bool reverse) const {
+    std::vector<std::uint32_t> order(size_);
+    for (std::size_t i = 0; i < size_; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [this, reverse](std::uint32_t a, std::uint32_t b) {
+        const std::int64_t x = at(a).modified, y = at(b).modified;
+        if (x != y) return reverse ? x > y : x < y;
+        return a < b;
     });
-    std::vector<std::size_t> order(keys.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = keys[i].second;
     return order;
 }

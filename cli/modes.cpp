@@ -59,7 +59,7 @@ public:
                 if (const BestRuns::Kept* best = bests_.best(g)) show(best->row, best->pass);
         }
         if (line_.sort) {
-            const std::vector<std::size_t> order =
+            const std::vector<std::uint32_t> order =
                 *line_.sort == SortBy::Date
                     ? held_.by_date(line_.reverse)
                     : held_.by_column(static_cast<SortColumn>(*line_.sort), line_.reverse);

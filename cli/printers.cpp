@@ -15,6 +15,7 @@
 #include <date/date.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/held_rows.h"
 #include "cli/json_time.h"
 #include "cli/local_time.h"
 #include "filesys/file_names.h"
@@ -320,33 +321,66 @@ std::size_t shown_width(std::string_view utf8) {
 
 // For people: the texts as UTF-8, each column as wide as its widest value,
 // so that a long name never runs into the next column; --best's by level.
-// The date is the file's, in local time, to the minute.
+// The date is the file's, in local time, to the minute. The rows are held
+// compactly and their cells made twice, to measure and to print: a table of
+// a million runs is held in the room of its runs, not of its cells.
 class TablePrinter final : public RowPrinter {
 public:
-    TablePrinter(Output& out, bool level_first)
-        : out_(out), level_first_(level_first), table_({false, false, false, false, false}) {}
+    TablePrinter(Output& out, bool level_first) : out_(out), level_first_(level_first) {}
 
     void print(const ListRow& row, const char*) override {
-        if (table_.empty()) add_row("rec file", "lev file", "s/m", "time", "date");
-        add_row(name_to_utf8(row.rec_file), name_to_utf8(level_text(row).text), players_text(row.players),
-                time_text(row).text, row.facts_known ? local_date_text(row.modified) : "-");
+        if (rows_.size() == 0) measure(header());
+        rows_.add(row, 0);
+        measure(cells(rows_[rows_.size() - 1]));
     }
 
     void end() override {
-        if (!table_.empty()) table_.write(out_);
+        if (rows_.size() == 0) return;
+        std::string block;
+        put_line(block, header());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            put_line(block, cells(rows_[i]));
+            if (block.size() >= 65536) {
+                out_.put(block.c_str());
+                block.clear();
+            }
+        }
+        out_.put(block.c_str());
     }
 
 private:
-    void add_row(std::string_view rec, std::string_view lev, std::string_view s_m, std::string_view time,
-                 std::string_view date) {
-        const std::string_view cells[] = {rec, lev, s_m, time, date};
-        const std::string_view level_first[] = {lev, s_m, time, date, rec};
-        for (const std::string_view cell : level_first_ ? level_first : cells) table_.add_cell(cell);
+    static constexpr std::size_t columns = 5;
+    using Cells = std::array<std::string, columns>;
+
+    Cells in_order(std::string rec, std::string lev, std::string s_m, std::string time,
+                   std::string date) const {
+        if (level_first_)
+            return {std::move(lev), std::move(s_m), std::move(time), std::move(date), std::move(rec)};
+        return {std::move(rec), std::move(lev), std::move(s_m), std::move(time), std::move(date)};
+    }
+    Cells header() const { return in_order("rec file", "lev file", "s/m", "time", "date"); }
+    Cells cells(const HeldRow& row) const {
+        return in_order(name_to_utf8(row.rec_file), name_to_utf8(level_text(row).text),
+                        players_text(row.players), time_text(row).text,
+                        row.facts_known ? local_date_text(row.modified) : "-");
+    }
+    void measure(const Cells& cells) {
+        for (std::size_t c = 0; c < columns; ++c) widths_[c] = std::max(widths_[c], shown_width(cells[c]));
+    }
+    void put_line(std::string& text, const Cells& cells) const {
+        for (std::size_t c = 0; c < columns; ++c) {
+            text += cells[c];
+            if (c + 1 == columns) break;
+            text.append(widths_[c] - shown_width(cells[c]), ' ');
+            text += "  ";
+        }
+        text += '\n';
     }
 
     Output& out_;
     bool level_first_;
-    AlignedTable table_;  // the header first
+    HeldRows rows_;
+    std::size_t widths_[columns] = {};
 };
 
 }  // namespace

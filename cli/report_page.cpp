@@ -112,21 +112,21 @@ struct DayPoint {
 std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window) {
     // Each time beside its index, so that the sort reads no row; the index
     // settles equal times, as a stable sort would.
-    std::vector<std::pair<std::int64_t, std::size_t>> by_time;
+    std::vector<std::pair<std::int64_t, std::uint32_t>> by_time;
     by_time.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].facts_known && window.holds(rows[i]) && rows[i].internal != 0)
-            by_time.emplace_back(rows[i].modified, i);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HeldRow row = rows[i];
+        if (row.facts_known && window.holds(row) && row.internal != 0)
+            by_time.emplace_back(row.modified, static_cast<std::uint32_t>(i));
+    }
     std::sort(by_time.begin(), by_time.end());
-    std::vector<std::size_t> order;
-    order.reserve(by_time.size());
-    for (const auto& entry : by_time) order.push_back(entry.second);
     LevelTally tally;  // in time order: each new best with the one before it
     DayPoint now;
     std::vector<DayPoint> points;
     std::optional<LocalDay> day;
-    for (const std::size_t i : order) {
-        const HeldRow& row = rows[i];
+    for (const auto& entry : by_time) {
+        const std::uint32_t i = entry.second;
+        const HeldRow row = rows[i];
         if (!day || row.modified >= day->next) {
             if (day) points.push_back(now);
             day = local_day(row.modified);
@@ -356,7 +356,8 @@ void put_headline(std::string& out, const std::vector<LevelStats>& groups, bool 
 // One player count's cells of a level: best time, when it was set, its rec
 // file, the runs and the finished runs; a level without a finished run marked.
 void put_level_cells(std::string& out, const HeldRows& rows, const LevelStats* group) {
-    const HeldRow* best = group && group->best ? &rows[*group->best] : nullptr;
+    const std::optional<HeldRow> best =
+        group && group->best ? std::optional<HeldRow>(rows[*group->best]) : std::nullopt;
     if (best) {
         out += "<td class=\"n first\">";
         out += time_text(*best).text;

@@ -1060,9 +1060,9 @@ std::string history_text(const std::vector<LevelHistory>& history) {
     return text;
 }
 
-// Rows past a block's end, texts past a text block's and one longer than a
-// block: each row reads back as added, and what was handed out earlier stays
-// where it was while more rows come.
+// Rows past a block's end, texts past a text block's, paths as long as a
+// path can be: each row reads back as added, and what was handed out earlier
+// stays where it was while more rows come.
 TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
     const auto row_number = [](std::size_t i) {
         ListRow row{};
@@ -1072,10 +1072,10 @@ TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
         std::snprintf(row.lev_file, sizeof row.lev_file, "lev %zu", i % 97);
         row.internal = static_cast<std::int8_t>(i % 7 == 0 ? i % 56 : 0);
         row.players = static_cast<std::int8_t>(i % 2 ? 2 : 1);
-        row.time = static_cast<std::int32_t>(i % 6000) - 3;
         row.three_digits = i % 4 == 0;
         row.finished = i % 11 != 0;
-        row.finish_time = static_cast<double>(i);
+        row.finish_time = row.finished ? static_cast<double>(i) - 3.3 : 0;
+        row.time = row.finished ? time_product(row.finish_time, row.three_digits) : 0;
         row.modified = static_cast<std::int64_t>(i) * 7;
         row.size = static_cast<std::int64_t>(i) + 1;
         row.facts_known = i % 3 != 0;
@@ -1153,10 +1153,15 @@ TEST(PersonalBestHistory, FollowsTheModificationTimesPerLevelAndPlayerCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.history);
         std::vector<ListRow> given = rows;
+        // The same times in thousandths: each text with a 0 more.
         if (c.three_digits)
             for (ListRow& row : given) {
-                row.time *= 10;
+                if (!row.finished) continue;
+                const std::string time = std::string(time_text(row).text) + "0";
+                const ListRow again = row_of_texts("x.rec", "L", "s", time.c_str(), true);
                 row.three_digits = true;
+                row.time = again.time;
+                row.finish_time = again.finish_time;
             }
         EXPECT_EQ(history_text(personal_best_history(held(given), c.window)), c.history);
     }

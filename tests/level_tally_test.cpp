@@ -66,7 +66,9 @@ TEST(LevelTally, CountsEachLevelAndPlayerCountWithTheEarliestLowestTime) {
         EXPECT_EQ(g.finished, expected[k].finished);
         EXPECT_EQ(g.first, expected[k].first);
         EXPECT_EQ(g.best, expected[k].best);
-        if (g.best) EXPECT_EQ(g.best_time, expected[k].best_time);
+        if (g.best) {
+            EXPECT_EQ(g.best_time, expected[k].best_time);
+        }
         EXPECT_EQ(g.best_modified, expected[k].best_modified);
         EXPECT_EQ(g.last_modified, expected[k].last_modified);
     }
@@ -113,10 +115,13 @@ TEST(BestRuns, KeepEachLevelsBestRunWhole) {
         EXPECT_STREQ(best->row.rec_file, rows[*groups[g].best].rec_file);
         EXPECT_EQ(best->row.time, groups[g].best_time);
         EXPECT_EQ(best->pass, *groups[g].best % 2);
-        for (const ListRow& row : rows)
-            if (level_text(row).text == std::string(level_text(groups[g]).text) &&
-                row.players == groups[g].players && row.finished)
+        for (const ListRow& row : rows) {
+            const bool of_level = level_text(row).text == std::string(level_text(groups[g]).text) &&
+                                  row.players == groups[g].players;
+            if (of_level && row.finished) {
                 EXPECT_LE(best->row.time, row.time);
+            }
+        }
     }
     EXPECT_GT(kept, 5);
 }

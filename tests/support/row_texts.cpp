@@ -1,6 +1,7 @@
 #include "support/row_texts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -55,6 +56,13 @@ ListRow row_of_texts(const char* rec, const char* lev, const char* s_m, const ch
     r.finished = value.has_value();
     r.three_digits = three_digits;
     r.time = static_cast<std::int32_t>(value.value_or(0));
+    // A finish event's time that the shown time is made from: the middle of
+    // its hundredth (thousandth), which truncates to it.
+    if (r.finished) {
+        const double units_per_step = 0.4368 / (three_digits ? 1000 : 100);
+        r.finish_time = (r.time + (r.time < 0 ? -0.5 : 0.5)) * units_per_step;
+        if (time_product(r.finish_time, three_digits) != r.time) std::abort();
+    }
     return r;
 }
 

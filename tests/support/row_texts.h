@@ -18,7 +18,7 @@ std::optional<std::int64_t> time_text_value(const char* text, bool three_digits)
 // The number of "internal N" (1 to 55); nothing for any other text.
 std::optional<int> internal_level_number(const char* lev_text);
 
-// A row that shows these texts.
+// A row that shows these texts, with a finish event's time that gives its time.
 ListRow row_of_texts(const char* rec, const char* lev, const char* s_m, const char* time,
                      bool three_digits = false);
 
