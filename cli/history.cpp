@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
-
-#include "cli/json_time.h"
+#include "cli/json_writer.h"
 #include "cli/local_time.h"
 #include "cli/summary.h"
 #include "filesys/file_names.h"
@@ -113,29 +111,44 @@ void print_delimited(Output& out, Format format, const HeldRows& rows,
 // One object a line, as the rows' JSON.
 void print_json(Output& out, const HeldRows& rows, const std::vector<LevelHistory>& history,
                 const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
-    using nlohmann::ordered_json;
     const std::string units = three_digits ? "_ms" : "_cs";
-    const auto typed = [](const std::optional<std::int64_t>& value) {
-        return value ? ordered_json(*value) : ordered_json(nullptr);
+    const auto typed = [](JsonWriter& json, const std::string& key,
+                          const std::optional<std::int64_t>& value) {
+        if (value)
+            json.number(key.c_str(), *value);
+        else
+            json.null(key.c_str());
     };
+    std::string line;  // reused
     bool any = false;
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
         const ListRow& row = *run.row;
-        ordered_json object = {{"lev_file", name_to_utf8(level_text(row).text)},
-                               {"players", int{row.players}},
-                               {"rec_file", name_to_utf8(row.rec_file)},
-                               {"path", run.path},
-                               {"modified", run.modified},
-                               {"time", time_text(row).text}};
-        object["previous_best"] = run.previous_best ? ordered_json(run.previous_best_text) : nullptr;
-        object["gain"] = run.gain ? ordered_json(run.gain_text) : nullptr;
-        object["s_m"] = players_text(row.players);
-        object["internal_level"] = row.internal != 0 ? ordered_json(int{row.internal}) : nullptr;
-        add_time_fields(object, "", &row);
-        object["previous_best" + units] = typed(run.previous_best);
-        object["gain" + units] = typed(run.gain);
-        out.put(any ? ",\n  " : "[\n  ");
-        out.put(object.dump().c_str());
+        line.assign(any ? ",\n  " : "[\n  ");
+        JsonWriter json(line);
+        json.begin_object();
+        json.text("lev_file", name_to_utf8(level_text(row).text));
+        json.number("players", std::int64_t{row.players});
+        json.text("rec_file", name_to_utf8(row.rec_file));
+        json.text("path", run.path);
+        json.text("modified", run.modified);
+        json.text("time", time_text(row).text);
+        if (run.previous_best) {
+            json.text("previous_best", run.previous_best_text);
+            json.text("gain", run.gain_text);
+        } else {
+            json.null("previous_best");
+            json.null("gain");
+        }
+        json.text("s_m", players_text(row.players));
+        if (row.internal != 0)
+            json.number("internal_level", std::int64_t{row.internal});
+        else
+            json.null("internal_level");
+        time_fields(json, "", &row);
+        typed(json, "previous_best" + units, run.previous_best);
+        typed(json, "gain" + units, run.gain);
+        json.end_object();
+        out.put(line.c_str());
         any = true;
     });
     out.put(any ? "\n]\n" : "[]\n");

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include <date/date.h>
-#include <nlohmann/json.hpp>
 
 #include "cli/held_rows.h"
-#include "cli/json_time.h"
+#include "cli/json_writer.h"
 #include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -95,17 +94,6 @@ std::string wrapped(const std::string& text, std::size_t used, std::size_t inden
     return out;
 }
 
-void add_time_fields(nlohmann::ordered_json& object, const std::string& prefix, const ListRow* row) {
-    const bool finished = row && row->finished;
-    object[prefix + "time_units"] = finished && std::isfinite(row->finish_time)
-                                        ? nlohmann::ordered_json(row->finish_time)
-                                        : nlohmann::ordered_json(nullptr);
-    object[prefix + "time_ms"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, true))
-                                          : nlohmann::ordered_json(nullptr);
-    object[prefix + "time_cs"] = finished ? nlohmann::ordered_json(time_product(row->finish_time, false))
-                                          : nlohmann::ordered_json(nullptr);
-}
-
 void format_utc(std::int64_t seconds, char* text) {
     // Years outside 0 to 9999 do not fit the text's shape: such a time shows
     // as the nearest that does.
@@ -167,75 +155,10 @@ private:
     Output& out_;
 };
 
-// One JSON object a line, written as nlohmann's dump() writes the same
-// object (no indent, no escapes beyond the required ones), without a
-// document of its own for each of many rows.
-class JsonLine {
-public:
-    explicit JsonLine(std::string& out) : out_(out) {}
-
-    void text(const char* key, std::string_view utf8) {
-        name(key);
-        quoted(utf8);
-    }
-    void number(const char* key, std::int64_t value) {
-        name(key);
-        char digits[24];
-        out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    }
-    // Through nlohmann, whose shortest form of a double is not the standard library's.
-    void number(const char* key, double value) {
-        name(key);
-        out_ += nlohmann::json(value).dump();
-    }
-    void boolean(const char* key, bool value) {
-        name(key);
-        out_ += value ? "true" : "false";
-    }
-    void null(const char* key) {
-        name(key);
-        out_ += "null";
-    }
-    void end() { out_ += first_ ? "{}" : "}"; }
-
-private:
-    void name(const char* key) {
-        out_ += first_ ? '{' : ',';
-        first_ = false;
-        quoted(key);
-        out_ += ':';
-    }
-    void quoted(std::string_view utf8) {
-        out_ += '"';
-        for (const char c : utf8) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char escape[8];
-                        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                        out_ += escape;
-                    } else {
-                        out_ += c;
-                    }
-            }
-        }
-        out_ += '"';
-    }
-
-    std::string& out_;
-    bool first_ = true;
-};
-
 // The four texts as shown, then the same facts typed, then the file's.
 void json_row(std::string& out, const ListRow& row, const char* folder) {
-    JsonLine object(out);
+    JsonWriter object(out);
+    object.begin_object();
     object.text("rec_file", name_to_utf8(row.rec_file));
     object.text("lev_file", name_to_utf8(level_text(row).text));
     object.text("s_m", players_text(row.players));
@@ -246,17 +169,7 @@ void json_row(std::string& out, const ListRow& row, const char* folder) {
     else
         object.null("internal_level");
     object.boolean("finished", row.finished);
-    if (row.finished && std::isfinite(row.finish_time))
-        object.number("time_units", row.finish_time);
-    else
-        object.null("time_units");
-    if (row.finished) {
-        object.number("time_ms", std::int64_t{time_product(row.finish_time, true)});
-        object.number("time_cs", std::int64_t{time_product(row.finish_time, false)});
-    } else {
-        object.null("time_ms");
-        object.null("time_cs");
-    }
+    time_fields(object, "", &row);
     object.text("path", name_to_utf8((std::string(folder) + row.rec_file).c_str()));
     if (row.facts_known) {
         char modified[utc_text_room];
@@ -267,7 +180,7 @@ void json_row(std::string& out, const ListRow& row, const char* folder) {
         object.null("modified");
         object.null("size");
     }
-    object.end();
+    object.end_object();
 }
 
 // One object a line, so that the array can be printed row by row.

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
-#include "cli/json_time.h"
+#include "cli/json_writer.h"
 #include "cli/local_time.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -139,39 +137,63 @@ void print_delimited(Output& out, Format format, const std::vector<Line>& lines,
     }
 }
 
-nlohmann::ordered_json json_total(const std::optional<InternalTotal>& total, bool three_digits) {
-    if (!total) return nullptr;
-    return {{"levels_finished", total->levels_finished},
-            {"of", internal_level_count},
-            {"time", total_time_text(total->value, three_digits)},
-            {"missing", total->missing},
-            {three_digits ? "time_ms" : "time_cs", total->value}};
+// One player count's total as a member of the summary: null where it has none.
+void json_total(JsonWriter& json, const char* key, const std::optional<InternalTotal>& total,
+                bool three_digits) {
+    if (!total) return json.null(key);
+    json.begin_object(key);
+    json.number("levels_finished", std::int64_t{total->levels_finished});
+    json.number("of", std::int64_t{internal_level_count});
+    json.text("time", total_time_text(total->value, three_digits));
+    json.begin_array("missing");
+    for (const int level : total->missing) json.number(nullptr, std::int64_t{level});
+    json.end_array();
+    json.number(three_digits ? "time_ms" : "time_cs", total->value);
+    json.end_object();
 }
 
+// One document, a member a line.
 void print_json(Output& out, const std::vector<Line>& lines, const Totals& totals, bool three_digits) {
-    using nlohmann::ordered_json;
-    ordered_json levels = ordered_json::array();
+    std::string text;
+    JsonWriter json(text, 2);
+    json.begin_object();
+    json.begin_array("levels");
     for (const Line& line : lines) {
         const LevelStats& level = *line.level;
         const ListRow* best = line.best;
-        ordered_json object = {{"lev_file", name_to_utf8(level_text(level).text)},
-                               {"players", int{level.players}},
-                               {"runs", level.runs},
-                               {"finished", level.finished}};
-        object["best_time"] = best ? ordered_json(time_text(*best).text) : nullptr;
-        object["best_rec_file"] = best ? ordered_json(name_to_utf8(best->rec_file)) : nullptr;
-        object["s_m"] = players_text(level.players);
-        object["internal_level"] = level.internal != 0 ? ordered_json(int{level.internal}) : nullptr;
-        object["best_path"] = best ? ordered_json(line.path) : nullptr;
-        add_time_fields(object, "best_", best);
-        object["best_modified"] = best && best->facts_known ? ordered_json(utc_text(*best)) : nullptr;
-        levels.push_back(std::move(object));
+        json.begin_object();
+        json.text("lev_file", name_to_utf8(level_text(level).text));
+        json.number("players", std::int64_t{level.players});
+        json.number("runs", std::int64_t{level.runs});
+        json.number("finished", std::int64_t{level.finished});
+        if (best) {
+            json.text("best_time", time_text(*best).text);
+            json.text("best_rec_file", name_to_utf8(best->rec_file));
+        } else {
+            json.null("best_time");
+            json.null("best_rec_file");
+        }
+        json.text("s_m", players_text(level.players));
+        if (level.internal != 0)
+            json.number("internal_level", std::int64_t{level.internal});
+        else
+            json.null("internal_level");
+        if (best)
+            json.text("best_path", line.path);
+        else
+            json.null("best_path");
+        time_fields(json, "best_", best);
+        if (best && best->facts_known)
+            json.text("best_modified", utc_text(*best));
+        else
+            json.null("best_modified");
+        json.end_object();
     }
-    const ordered_json summary = {
-        {"levels", std::move(levels)},
-        {"internal_total", json_total(totals.kinds[0].total, three_digits)},
-        {"internal_total_two_player", json_total(totals.kinds[1].total, three_digits)}};
-    out.put((summary.dump(2) + "\n").c_str());
+    json.end_array();
+    json_total(json, "internal_total", totals.kinds[0].total, three_digits);
+    json_total(json, "internal_total_two_player", totals.kinds[1].total, three_digits);
+    json.end_object();
+    out.put((text + "\n").c_str());
 }
 
 }  // namespace
