@@ -8,16 +8,9 @@
 
 #include <date/date.h>
 
-namespace {
+#include "filesys/console.h"
 
-bool local_fields(std::int64_t seconds, std::tm& fields) {
-    const auto t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-    return localtime_s(&fields, &t) == 0;
-#else
-    return localtime_r(&t, &fields) != nullptr;
-#endif
-}
+namespace {
 
 // A day and a time of it as the C library's fields.
 std::tm calendar_fields(const date::year_month_day& ymd, const date::hh_mm_ss<std::chrono::seconds>& time) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "filesys/file_names.h"
-#include "filesys/find_files.h"
+#include "filesys/folder_listing.h"
 #include "listing/read_ahead.h"
 #include "listing/ring_reads.h"
 
@@ -76,32 +76,27 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, PassReaders rea
     const std::size_t prefix_length = pattern_folder(options.pattern, prefix);
     prefix[prefix_length] = '\0';  // for what is left out
 
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(options.pattern, &found);
-    bool more = find != INVALID_HANDLE_VALUE;
-    if (!more) {
-        if (const SystemError failure = find_failure(options.pattern); failure.code != 0)
-            sink.left_out(
-                {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, failure}});
-    }
+    FolderListing names(options.pattern);
+    if (!names.name() && names.failure().code != 0)
+        sink.left_out(
+            {LeftOutKind::folder, prefix, "", {RecFault::cannot_open, NotRec::version, 0, names.failure()}});
 
     const FilteredRead read(options);
     ReadAhead ahead(readers, read, start_ring);
     int row_index = 0;
     for (;;) {
         // Names go out in batches of half a window, so readers wake once a batch.
-        if (more && (ahead.free_slots() * 2 >= ahead.window() || ahead.pending() == 0)) {
-            while (more && ahead.free_slots() > 0) {
-                const std::size_t name_length = std::strlen(found.cFileName);
+        if (names.name() && (ahead.free_slots() * 2 >= ahead.window() || ahead.pending() == 0)) {
+            for (const char* name; (name = names.name()) && ahead.free_slots() > 0; names.next()) {
+                const std::size_t name_length = std::strlen(name);
                 if (prefix_length + name_length <= path_capacity) {
                     EntrySlot& slot = ahead.next_free();
                     std::memcpy(slot.path, prefix, prefix_length);
-                    std::memcpy(slot.path + prefix_length, found.cFileName, name_length + 1);
-                    std::memcpy(slot.row.rec_file, found.cFileName, name_length + 1);
+                    std::memcpy(slot.path + prefix_length, name, name_length + 1);
+                    std::memcpy(slot.row.rec_file, name, name_length + 1);
                 } else {
-                    sink.left_out({LeftOutKind::too_long, prefix, found.cFileName, {}});
+                    sink.left_out({LeftOutKind::too_long, prefix, name, {}});
                 }
-                more = FindNextFileA(find, &found);
             }
             ahead.publish();
         }
@@ -117,5 +112,4 @@ void run_listing_pass(const ListOptions& options, RowSink& sink, PassReaders rea
         }
         ahead.take_oldest();
     }
-    if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
