@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cli/local_time.h"
+#include "cli/options.h"
 #include "cli/summary.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
@@ -95,8 +96,6 @@ void put_coordinate(std::string& out, std::int64_t tenths) {
 }
 
 std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
-
-const char* const kind_names[2] = {"single-player", "two-player"};
 
 // A player count as the page's index: 0 for one player, 1 for two.
 int kind_of(const HeldRow& row) { return row.players == 2 ? 1 : 0; }
@@ -217,7 +216,7 @@ void put_chart(std::string& out, const char* caption, const char* y_title, const
             out += "<i class=";
             out += players_text(s.kind + 1);
             out += "></i>";
-            out += kind_names[s.kind];
+            out += players_name(s.kind + 1);
         }
         out += "</span>";
     }
@@ -316,8 +315,10 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     std::vector<Tick> level_ticks;
     for (int n = 0; n <= internal_level_count; n += 11) level_ticks.push_back({n, std::to_string(n)});
     const Axis level_axis{0, internal_level_count, plot_bottom * 10, plot_top * 10};
-    put_chart(out, "Internal levels finished", "levels finished of 55", finished, level_axis, level_ticks,
-              [](int, std::int64_t v) { return std::to_string(v) + " of 55 finished"; });
+    const std::string of_all = " of " + std::to_string(internal_level_count);
+    put_chart(out, "Internal levels finished", ("levels finished" + of_all).c_str(), finished, level_axis,
+              level_ticks,
+              [&of_all](int, std::int64_t v) { return std::to_string(v) + of_all + " finished"; });
 
     const std::int64_t per_second = three_digits ? 1000 : 100;
     const std::int64_t low_seconds = low_sum / per_second - (low_sum % per_second < 0 ? 1 : 0);
@@ -342,7 +343,7 @@ void put_headline(std::string& out, const std::vector<LevelStats>& groups, bool 
         if (!total) continue;
         any = true;
         out += "<div class=card><h3>";
-        out += kind_names[kind];
+        out += players_name(kind + 1);
         out += "</h3><div><b>" + std::to_string(total->levels_finished) + " <small>of " +
                std::to_string(internal_level_count) +
                "</small></b><span>internal levels finished</span></div><div><b>" +
@@ -447,9 +448,8 @@ void put_internal_levels(std::string& out, const HeldRows& rows, const PageGroup
     if (!kinds[1]) kinds[0] = true;
     out += "<div class=wide><table><thead>";
     if (kinds[0] && kinds[1])
-        out +=
-            "<tr><th></th><th colspan=5 class=first>single-player</th><th colspan=5 "
-            "class=first>two-player</th></tr>";
+        out += std::string("<tr><th></th><th colspan=5 class=first>") + players_name(1) +
+               "</th><th colspan=5 class=first>" + players_name(2) + "</th></tr>";
     out += "<tr><th>level</th>";
     for (int kind = 0; kind < 2; ++kind)
         if (kinds[kind]) out += level_cells_head;
@@ -474,8 +474,8 @@ void put_external_levels(std::string& out, const HeldRows& rows, const PageGroup
     }
     if (levels > page_external_levels)
         out += "<p class=note>The " + std::to_string(page_external_levels) + " most played of " +
-               std::to_string(levels) +
-               " external levels; <code>korvo-clockr-cli --summary --externals</code> lists them all.</p>";
+               std::to_string(levels) + " external levels; <code>" + program_name +
+               " --summary --externals</code> lists them all.</p>";
     out += "<div class=wide><table><thead><tr><th>lev file</th><th>s/m</th>";
     out += level_cells_head;
     out += "</tr></thead><tbody>";

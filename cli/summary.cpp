@@ -45,18 +45,17 @@ std::string total_time_text(std::int64_t value, bool three_digits) {
 
 namespace {
 
-// The two totals, single-player first, each with its player count and name.
+// The two totals, single-player first, each with its player count.
 struct Totals {
     struct Kind {
         int players;
-        const char* name;  // as the text says it
         std::optional<InternalTotal> total;
     };
     Kind kinds[2];
 };
 
 Totals totals(const std::vector<LevelStats>& groups) {
-    return {{{1, "single-player", internal_total(groups, 1)}, {2, "two-player", internal_total(groups, 2)}}};
+    return {{{1, internal_total(groups, 1)}, {2, internal_total(groups, 2)}}};
 }
 
 // One level of the summary: its counts, and its best run with that run's path.
@@ -99,9 +98,10 @@ void print_text(Output& out, const std::vector<Line>& lines, const Totals& total
     for (const Totals::Kind& kind : totals.kinds) {
         if (!kind.total) continue;
         const InternalTotal& total = *kind.total;
-        out.put(("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " + kind.name + ": " +
-                 std::to_string(total.levels_finished) + " of " + std::to_string(internal_level_count) +
-                 " finished, total " + total_time_text(total.value, three_digits) + "\n")
+        out.put(("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " +
+                 players_name(kind.players) + ": " + std::to_string(total.levels_finished) + " of " +
+                 std::to_string(internal_level_count) + " finished, total " +
+                 total_time_text(total.value, three_digits) + "\n")
                     .c_str());
         const std::string missing = total.missing.empty() ? "none" : missing_text(total.missing, " ");
         out.put(("missing: " + wrapped(missing, 9, 9, 80) + "\n").c_str());

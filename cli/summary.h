@@ -12,6 +12,9 @@
 #include "cli/level_tally.h"
 #include "cli/printers.h"
 
+// "single-player" or "two-player", as the summary and the page name a player count.
+inline const char* players_name(int players) { return players == 2 ? "two-player" : "single-player"; }
+
 // The sum of the best times over the internal levels, of one player count.
 struct InternalTotal {
     int levels_finished = 0;
