@@ -62,8 +62,6 @@ void sync_folder(const char* path);
 bool is_stale_leftover(const char* path);
 // The folder part of path as an absolute path, into out.
 void absolute_folder(const char* path, char* out, std::size_t size);
-// The system's text for error, without a final period.
-void error_text(int error, char* text, std::size_t size);
 
 // The folder part of path, "." for none, into folder (replace_path_room
 // bytes). The same on both systems.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filesys/file_names.h"
+#include "filesys/positional_file.h"
 #include "filesys/replacement_calls.h"
 
 using namespace replacement_calls;
@@ -225,7 +226,10 @@ void ReplacementFile::fail(ReplaceStep step, int error) {
     absolute_folder(target_[0] ? target_ : path_, folder_, sizeof folder_);
 }
 
-void ReplacementFile::describe_error(char* text, std::size_t size) const { error_text(error_, text, size); }
+// The readers' words for the same errors, without a final period.
+void ReplacementFile::describe_error(char* text, std::size_t size) const {
+    if (size > 0) system_error_text({static_cast<std::uint32_t>(error_)}, text, size - 1);
+}
 
 void ReplacementFile::describe_failure(char* text, std::size_t size, const char* name,
                                        const char* what) const {

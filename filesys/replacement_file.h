@@ -71,12 +71,9 @@ public:
     // Closes without replacing and removes the temporary file.
     void discard();
 
-    // After a failure: which step failed, the system's error code, the
-    // folder it failed in as an absolute path, and the reason in the
-    // system's words, without a final period.
+    // After a failure: the folder it failed in as an absolute path, and the
+    // reason in the system's words, without a final period.
     bool failed() const { return failed_; }
-    ReplaceStep failed_step() const { return failed_step_; }
-    int error() const { return error_; }
     const char* failed_folder() const { return folder_; }
     void describe_error(char* text, std::size_t size) const;
     // "NAME could not be written." and, after a failure, what failed, in

@@ -154,10 +154,6 @@ void absolute_folder(const char* path, char* out, std::size_t size) {
         std::snprintf(out, size, "%s", folder);
 }
 
-void error_text(int error, char* text, std::size_t size) {
-    std::snprintf(text, size, "%s", std::strerror(error));
-}
-
 }  // namespace replacement_calls
 
 namespace {

@@ -130,15 +130,6 @@ void absolute_folder(const char* path, char* out, std::size_t size) {
     if (length > 3 && (out[length - 1] == '\\' || out[length - 1] == '/')) out[length - 1] = '\0';
 }
 
-void error_text(int error, char* text, std::size_t size) {
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             static_cast<DWORD>(error), 0, text, static_cast<DWORD>(size), nullptr);
-    // The system's sentences end in a period and CR LF; ours adds its own period.
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.'))
-        text[--n] = '\0';
-    if (n == 0) std::snprintf(text, size, "error %d", error);
-}
-
 }  // namespace replacement_calls
 
 using replacement_calls::set_error;

@@ -305,7 +305,9 @@ TEST_F(Replacement, APathTooLongFailsAtTheTarget) {
     ReplacementFile file;
     EXPECT_FALSE(file.open(path.c_str()));
     EXPECT_TRUE(file.failed());
-    EXPECT_EQ(file.failed_step(), ReplaceStep::Target);
+    char why[512];
+    file.describe_failure(why, sizeof why, "x", "the data");
+    EXPECT_EQ(std::string(why).rfind("x could not be written. Opening x for writing in ", 0), 0u) << why;
     EXPECT_FALSE(file.commit());
     EXPECT_EQ(file.failed_folder(), fs::current_path().string());
 }
