@@ -110,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         row.players = static_cast<std::int8_t>(kind & 2 ? 2 : 1);
         row.finished = (kind & 4) != 0;
         row.three_digits = (settings & 1) != 0;
-        if (row.finished) row.time = static_cast<std::int32_t>(number(in) % 100000000);
+        if (row.finished) {
+            row.finish_time = static_cast<double>(number(in) % 100000000) / 1000;
+            row.time = time_product(row.finish_time, row.three_digits);
+        }
         row.facts_known = (kind & 8) != 0;
         // Near one day or anywhere at all.
         row.modified = kind & 16 ? number(in) : 1772362800 + in.byte() * 86400;
