@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* caption = "Korvo clockr";
+constexpr const char* caption = CLOCKR_CAPTION;
 
 enum class Stream { Out, Err };
 

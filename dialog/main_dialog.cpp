@@ -198,7 +198,7 @@ void run_pass(HWND hdlg, bool report) {
     if (!report || text_report.succeeded()) return;
     char why[report_message_room];
     text_report.describe_failure(why, sizeof why);
-    MessageBoxA(hdlg, why, "Korvo clockr", MB_OK | MB_ICONERROR);
+    MessageBoxA(hdlg, why, CLOCKR_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 BOOL on_init_dialog(HWND hdlg) {
@@ -208,7 +208,7 @@ BOOL on_init_dialog(HWND hdlg) {
     insert_column(hdlg, 100, "lev file", IDC_LIST, 1);
     insert_column(hdlg, 30, "s/m", IDC_LIST, 2);
     insert_column(hdlg, 70, "time", IDC_LIST, 3);
-    SetWindowTextA(GetDlgItem(hdlg, IDC_PATH_FILTER), "rec/*.rec");
+    SetWindowTextA(GetDlgItem(hdlg, IDC_PATH_FILTER), ListOptions{}.pattern);
     SendDlgItemMessageA(hdlg, IDC_ALL_LEVS, BM_SETCHECK, BST_CHECKED, 0);
     run_pass(hdlg, false);
     return TRUE;  // the dialog manager focuses the first tab stop

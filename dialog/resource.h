@@ -6,6 +6,9 @@
 #define IDC_STATIC (-1)
 #endif
 
+// The dialog's caption, and its message boxes'; scripts/lib.sh reads it here.
+#define CLOCKR_CAPTION "Korvo clockr"
+
 #define IDD_MAIN 134
 
 #define IDC_PATH_FILTER 1095

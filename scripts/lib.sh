@@ -40,9 +40,14 @@ on_xvfb() {
 # Fails when none does, with status 2 when it could not tell: xdotool ends its
 # search with BadWindow when a window goes while it looks, and Wine's come
 # and go.
+# The dialog's caption, as the program has it.
+dialog_caption() {
+    sed -n 's/^#define CLOCKR_CAPTION "\(.*\)"$/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../dialog/resource.h"
+}
+
 shown_windows() {
     local out
-    out=$(xdotool search --onlyvisible --name '^Korvo clockr$' 2>&1) && { echo "$out"; return 0; }
+    out=$(xdotool search --onlyvisible --name "^$(dialog_caption)\$" 2>&1) && { echo "$out"; return 0; }
     [[ $out != *"X Error"* ]] || return 2
     return 1
 }
