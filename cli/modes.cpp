@@ -102,7 +102,7 @@ public:
     }
 
     std::optional<std::string> finish(const PassesDone&) override {
-        ask_facts(bests_, outputs_);
+        if (facts_from(line_) == FactsFrom::rows_taken) ask_facts(bests_, outputs_);
         print_summary(
             outputs_.out, line_.format.value_or(Format::Text), bests_,
             [this](const BestRuns::Kept& best) { return outputs_.path(best.pass, best.row.rec_file); },
