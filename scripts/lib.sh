@@ -42,7 +42,7 @@ on_xvfb() {
 # and go.
 # The dialog's caption, as the program has it.
 dialog_caption() {
-    sed -n 's/^#define CLOCKR_CAPTION "\(.*\)"$/\1/p' "$(dirname "${BASH_SOURCE[0]}")/../dialog/resource.h"
+    sed -n 's/^#define CLOCKR_CAPTION "\(.*\)"$/\1/p' "$clockr_scripts/../dialog/resource.h"
 }
 
 shown_windows() {
