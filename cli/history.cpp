@@ -112,13 +112,6 @@ void print_delimited(Output& out, Format format, const HeldRows& rows,
 void print_json(Output& out, const HeldRows& rows, const std::vector<LevelHistory>& history,
                 const std::function<std::string(std::size_t)>& path_of, bool three_digits) {
     const std::string units = three_digits ? "_ms" : "_cs";
-    const auto typed = [](JsonWriter& json, const std::string& key,
-                          const std::optional<std::int64_t>& value) {
-        if (value)
-            json.number(key.c_str(), *value);
-        else
-            json.null(key.c_str());
-    };
     std::string line;  // reused
     bool any = false;
     for_each_run(rows, history, path_of, three_digits, [&](const Shown& run) {
@@ -140,13 +133,10 @@ void print_json(Output& out, const HeldRows& rows, const std::vector<LevelHistor
             json.null("gain");
         }
         json.text("s_m", players_text(row.players));
-        if (row.internal != 0)
-            json.number("internal_level", std::int64_t{row.internal});
-        else
-            json.null("internal_level");
+        internal_level_field(json, row.internal);
         time_fields(json, "", &row);
-        typed(json, "previous_best" + units, run.previous_best);
-        typed(json, "gain" + units, run.gain);
+        json.number_or_null(("previous_best" + units).c_str(), run.previous_best);
+        json.number_or_null(("gain" + units).c_str(), run.gain);
         json.end_object();
         out.put(line.c_str());
         any = true;

@@ -53,6 +53,13 @@ void JsonWriter::number(const char* key, double value) {
     out_ += nlohmann::json(value).dump();
 }
 
+void JsonWriter::number_or_null(const char* key, const std::optional<std::int64_t>& value) {
+    if (value)
+        number(key, *value);
+    else
+        null(key);
+}
+
 void JsonWriter::boolean(const char* key, bool value) {
     member(key);
     out_ += value ? "true" : "false";
@@ -100,4 +107,9 @@ void time_fields(JsonWriter& json, const std::string& prefix, const ListRow* row
         json.null((prefix + "time_ms").c_str());
         json.null((prefix + "time_cs").c_str());
     }
+}
+
+void internal_level_field(JsonWriter& json, int internal) {
+    json.number_or_null("internal_level",
+                        internal != 0 ? std::optional<std::int64_t>(internal) : std::nullopt);
 }

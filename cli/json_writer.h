@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     void text(const char* key, std::string_view utf8);
     void number(const char* key, std::int64_t value);
     void number(const char* key, double value);
+    // value, or null where there is none.
+    void number_or_null(const char* key, const std::optional<std::int64_t>& value);
     void boolean(const char* key, bool value);
     void null(const char* key);
 
@@ -43,3 +46,6 @@ private:
 // and hundredths the time texts are made from): all null without a finished
 // row. The rows and the summary's best runs write them alike.
 void time_fields(JsonWriter& json, const std::string& prefix, const ListRow* row);
+
+// "internal_level": the internal level's number, or null for an external level.
+void internal_level_field(JsonWriter& json, int internal);

@@ -36,8 +36,7 @@ std::vector<std::size_t> LevelTally::level_order() const {
     std::vector<Keyed> keyed;
     keyed.reserve(groups_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-        const LevelStats& level = groups_[g];
-        const RowKeys row{"", level.lev_file.c_str(), level.internal, level.players, false, 0};
+        const RowKeys row = row_keys(groups_[g]);
         keyed.push_back({sort_key(SortColumn::LevFile, row), sort_key(SortColumn::SM, row), g});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

@@ -29,6 +29,11 @@ struct LevelStats {
     std::optional<std::int64_t> best_modified, last_modified;
 };
 
+// The level and player count's keys, as a row of it has them.
+inline RowKeys row_keys(const LevelStats& level) {
+    return {"", level.lev_file.c_str(), level.internal, level.players, false, 0};
+}
+
 // The level's texts, as the rows show them.
 inline LevelText level_text(const LevelStats& level) {
     return level_text(level.internal, level.lev_file.c_str());

@@ -164,10 +164,7 @@ void json_row(std::string& out, const ListRow& row, const char* folder) {
     object.text("s_m", players_text(row.players));
     object.text("time", time_text(row).text);
     object.number("players", std::int64_t{row.players});
-    if (row.internal != 0)
-        object.number("internal_level", std::int64_t{row.internal});
-    else
-        object.null("internal_level");
+    internal_level_field(object, row.internal);
     object.boolean("finished", row.finished);
     time_fields(object, "", &row);
     object.text("path", name_to_utf8((std::string(folder) + row.rec_file).c_str()));

@@ -98,7 +98,7 @@ void put_coordinate(std::string& out, std::int64_t tenths) {
 std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
 
 // A player count as the page's index: 0 for one player, 1 for two.
-int kind_of(const HeldRow& row) { return row.players == 2 ? 1 : 0; }
+int kind_of(int players) { return players == 2 ? 1 : 0; }
 
 // The window's best time per internal level and player count after each
 // local day with runs: what the charts draw.
@@ -134,7 +134,7 @@ std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window)
         }
         const LevelTally::Added added = tally.add(row, i);
         if (!added.best) continue;
-        const int kind = kind_of(row);
+        const int kind = kind_of(row.players);
         now.finished[kind] += added.previous_best ? 0 : 1;
         now.sum[kind] += row.time - added.previous_best.value_or(0);
     }
@@ -404,15 +404,14 @@ PageGroups page_groups(const HeldRows& rows, const TimeWindow& window) {
     const std::vector<LevelStats>& groups = tally.groups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         const LevelStats& level = groups[g];
-        const int kind = level.players == 2 ? 1 : 0;
+        const int kind = kind_of(level.players);
         if (level.internal != 0) {
             page.internal[level.internal][kind] = level;
             continue;
         }
         const auto [at, added] = external_of.try_emplace(level.lev_file, externals.size());
         if (added) {
-            const RowKeys name{"", level.lev_file.c_str(), 0, level.players, false, 0};
-            externals.push_back({{}, 0, sort_key(SortColumn::LevFile, name)});
+            externals.push_back({{}, 0, sort_key(SortColumn::LevFile, row_keys(level))});
         }
         externals[at->second].runs += level.runs;
         externals[at->second].kinds[kind] = g;
@@ -525,7 +524,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             out += "</td>";
         };
         if (skipped > 0) {
-            const HeldRow& oldest = rows[steps.front().row];
+            const HeldRow oldest = rows[steps.front().row];
             put_level();
             out += "<td colspan=4 class=note>" + std::to_string(skipped) + " earlier, from " +
                    (oldest.facts_known ? local_day_text(oldest.modified) : std::string("-")) + " at ";
@@ -533,7 +532,7 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
             out += "</td></tr>";
         }
         for (std::size_t i = skipped; i < steps.size(); ++i) {
-            const HeldRow& row = rows[steps[i].row];
+            const HeldRow row = rows[steps[i].row];
             if (i == skipped && skipped == 0)
                 put_level();
             else
@@ -578,7 +577,7 @@ std::string report_page(const PageRuns& runs) {
     std::size_t runs_shown = 0;
     std::optional<std::int64_t> first, last;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const HeldRow& row = rows[i];
+        const HeldRow row = rows[i];
         if (!runs.window.holds(row)) continue;
         ++runs_shown;
         if (!row.facts_known) continue;

@@ -174,10 +174,7 @@ void print_json(Output& out, const std::vector<Line>& lines, const Totals& total
             json.null("best_rec_file");
         }
         json.text("s_m", players_text(level.players));
-        if (level.internal != 0)
-            json.number("internal_level", std::int64_t{level.internal});
-        else
-            json.null("internal_level");
+        internal_level_field(json, level.internal);
         if (best)
             json.text("best_path", line.path);
         else

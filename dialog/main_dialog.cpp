@@ -93,6 +93,7 @@ void sort_list(HWND hdlg, bool after_click) {
     if (after_click) order.count = 1;
     const HWND list = GetDlgItem(hdlg, IDC_LIST);
     const auto count = static_cast<std::size_t>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    if (count != list_sort.rows.size()) return;  // not our rows
     // By the rows' places now: each one's pass index.
     std::vector<std::size_t> pass_indexes(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -100,9 +101,7 @@ void sort_list(HWND hdlg, bool after_click) {
         item.mask = LVIF_PARAM;
         item.iItem = static_cast<int>(i);
         SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= list_sort.rows.size() ||
-            count != list_sort.rows.size())
-            return;  // not our rows
+        if (item.lParam < 0 || static_cast<std::size_t>(item.lParam) >= count) return;  // not our rows
         pass_indexes[i] = static_cast<std::size_t>(item.lParam);
     }
     const std::vector<std::size_t> sorted = sorted_rows(count, order, [&pass_indexes](std::size_t i) {
