@@ -18,7 +18,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "cli/command_line.h"
+#include "cli/arguments/command_line.h"
 #include "cli/run_listing.h"
 #include "corpus.h"
 #include "listing/listing.h"

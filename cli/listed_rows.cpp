@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "cli/history.h"
-#include "cli/options.h"
+#include "cli/arguments/options.h"
+#include "cli/modes/history.h"
 #include "filesys/file_names.h"
 
 void ListedRows::begin_pass(const char* pattern) {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/command_line.h"
-#include "cli/modes.h"
+#include "cli/arguments/command_line.h"
+#include "cli/modes/modes.h"
 #include "listing/listing.h"
 
 class ListedRows final : public RowSink {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "cli/command_line.h"
-#include "cli/options.h"
-#include "cli/printers.h"
+#include "cli/arguments/command_line.h"
+#include "cli/arguments/options.h"
+#include "cli/outputs/printers.h"
 #include "cli/run_listing.h"
 #include "filesys/console.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/arguments/options.h"
 #include "cli/listed_rows.h"
-#include "cli/options.h"
-#include "cli/report_page.h"
+#include "cli/page/report_page.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
 #include "listing/listing.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/command_line.h"
-#include "cli/printers.h"
+#include "cli/arguments/command_line.h"
+#include "cli/outputs/printers.h"
 
 // Which of the program's streams are terminals: people there are told what a
 // script is not.

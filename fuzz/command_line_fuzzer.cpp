@@ -18,9 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/options.h"
-#include "cli/report_page.h"
+#include "cli/arguments/command_line.h"
+#include "cli/arguments/options.h"
+#include "cli/page/report_page.h"
 #include "cli/run_listing.h"
 #include "fuzz/byte_input.h"
 #include "fuzz/text_checks.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/level_tally.h"
-#include "cli/summary.h"
+#include "cli/modes/level_tally.h"
+#include "cli/modes/summary.h"
 #include "filesys/io_ring.h"
 #include "fuzz/folder_input.h"
 #include "fuzz/text_checks.h"

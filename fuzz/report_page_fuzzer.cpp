@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/report_page.h"
+#include "cli/page/report_page.h"
 #include "fuzz/byte_input.h"
 #include "fuzz/text_checks.h"
 

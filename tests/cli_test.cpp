@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/history.h"
-#include "cli/level_tally.h"
-#include "cli/options.h"
-#include "cli/printers.h"
-#include "cli/report_page.h"
+#include "cli/arguments/options.h"
+#include "cli/modes/history.h"
+#include "cli/modes/level_tally.h"
+#include "cli/outputs/printers.h"
+#include "cli/page/report_page.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "support/rec_writer.h"

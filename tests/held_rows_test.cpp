@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/held_rows.h"
+#include "cli/modes/held_rows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/history.h"
+#include "cli/modes/history.h"
 #include "support/row_texts.h"
 
 namespace {

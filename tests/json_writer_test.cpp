@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/json_writer.h"
+#include "cli/outputs/json_writer.h"
 
 namespace {
 

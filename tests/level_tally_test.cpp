@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/level_tally.h"
+#include "cli/modes/level_tally.h"
 #include "support/row_texts.h"
 
 namespace {

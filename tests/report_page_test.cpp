@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/report_page.h"
+#include "cli/page/report_page.h"
 #include "support/rec_writer.h"
 #include "support/report_faults.h"
 #include "support/row_texts.h"

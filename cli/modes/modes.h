@@ -1,4 +1,4 @@
-// cli/modes: what the command line does with the runs its passes keep. One
+// cli/modes/modes: what the command line does with the runs its passes keep. One
 // mode is chosen with the arguments (CommandLine::mode) and gets every run:
 // the rows printed as they come or reordered, each level's best, the
 // summary, the history or the page.
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/printers.h"
+#include "cli/arguments/command_line.h"
+#include "cli/outputs/printers.h"
 #include "listing/list_row.h"
 #include "listing/text_report.h"
 

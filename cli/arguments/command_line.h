@@ -1,4 +1,4 @@
-// cli/command_line: what korvo-clockr-cli was asked to do, read from its
+// cli/arguments/command_line: what korvo-clockr-cli was asked to do, read from its
 // arguments by the options table.
 #pragma once
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
-#include "cli/printers.h"
+#include "cli/arguments/options.h"
+#include "cli/outputs/printers.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
 
 // What is done with the runs the passes keep: list them, each level's best,
-// the summary, the history or the page (cli/modes.h).
+// the summary, the history or the page (cli/modes/modes.h).
 enum class Mode : int { List, Best, Summary, History, Report };
 
 struct CommandLine {

@@ -1,4 +1,4 @@
-// cli/held_rows: the rows --sort, --history, --report and the table hold
+// cli/modes/held_rows: the rows --sort, --history, --report and the table hold
 // until the last pass has ended, 40 bytes a row beside its two names: a
 // year of runs is a hundred thousand rows, and a few players keep millions.
 #pragma once

@@ -1,4 +1,4 @@
-#include "cli/level_tally.h"
+#include "cli/modes/level_tally.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cli/held_rows.h"
+#include "cli/modes/held_rows.h"
 
 #include <algorithm>
 #include <cstring>

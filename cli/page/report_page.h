@@ -1,4 +1,4 @@
-// cli/report_page: --report, one self-contained HTML page about the selected
+// cli/page/report_page: --report, one self-contained HTML page about the selected
 // runs for a player to read: the internal levels' totals, charts of the
 // progress over the days with runs, the levels' best times and each level's
 // personal-best history. Inline CSS and SVG only, so that it opens offline
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/held_rows.h"
-#include "cli/history.h"
+#include "cli/modes/held_rows.h"
+#include "cli/modes/history.h"
 #include "listing/listing.h"
 
 // What the page is made from.

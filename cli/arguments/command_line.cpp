@@ -1,4 +1,4 @@
-#include "cli/command_line.h"
+#include "cli/arguments/command_line.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,8 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/arguments/options.h"
 #include "cli/local_time.h"
-#include "cli/options.h"
 
 namespace {
 

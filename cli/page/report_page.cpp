@@ -1,4 +1,4 @@
-#include "cli/report_page.h"
+#include "cli/page/report_page.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cli/arguments/options.h"
 #include "cli/local_time.h"
-#include "cli/options.h"
-#include "cli/summary.h"
+#include "cli/modes/summary.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
 #include "filesys/positional_file.h"

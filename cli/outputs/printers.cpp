@@ -1,4 +1,4 @@
-#include "cli/printers.h"
+#include "cli/outputs/printers.h"
 
 #include <algorithm>
 #include <array>
@@ -14,9 +14,9 @@
 
 #include <date/date.h>
 
-#include "cli/held_rows.h"
-#include "cli/json_writer.h"
 #include "cli/local_time.h"
+#include "cli/modes/held_rows.h"
+#include "cli/outputs/json_writer.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "listing/text_report.h"

@@ -1,10 +1,10 @@
-#include "cli/modes.h"
+#include "cli/modes/modes.h"
 
-#include "cli/held_rows.h"
-#include "cli/history.h"
-#include "cli/level_tally.h"
-#include "cli/report_page.h"
-#include "cli/summary.h"
+#include "cli/modes/held_rows.h"
+#include "cli/modes/history.h"
+#include "cli/modes/level_tally.h"
+#include "cli/modes/summary.h"
+#include "cli/page/report_page.h"
 #include "filesys/positional_file.h"
 
 FactsFrom facts_from(const CommandLine& line) {

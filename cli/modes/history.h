@@ -1,4 +1,4 @@
-// cli/history: --history, how each level's best came down: the runs that
+// cli/modes/history: --history, how each level's best came down: the runs that
 // lowered it, in the order they were made.
 #pragma once
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/held_rows.h"
-#include "cli/level_tally.h"
-#include "cli/printers.h"
+#include "cli/modes/held_rows.h"
+#include "cli/modes/level_tally.h"
+#include "cli/outputs/printers.h"
 
 // The runs whose rec file was modified from since through until (seconds
 // since 1970 UTC, both ends kept, either end open), as --since and --until

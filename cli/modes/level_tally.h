@@ -1,4 +1,4 @@
-// cli/level_tally: each level and player count's runs counted as they come:
+// cli/modes/level_tally: each level and player count's runs counted as they come:
 // the runs, the finished runs, the best time (the earliest of the lowest)
 // and when it was set, and the last run. The one count behind --best,
 // --summary, --history, the internal totals and the page; it keeps no run,

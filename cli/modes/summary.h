@@ -1,4 +1,4 @@
-// cli/summary: --summary, the numbers a player competes on: per level and
+// cli/modes/summary: --summary, the numbers a player competes on: per level and
 // player count the runs, the finished runs and the best time, then over the
 // internal levels the single-player best times' count and sum.
 #pragma once
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/level_tally.h"
-#include "cli/printers.h"
+#include "cli/modes/level_tally.h"
+#include "cli/outputs/printers.h"
 
 // "single-player" or "two-player", as the summary and the page name a player count.
 inline const char* players_name(int players) { return players == 2 ? "two-player" : "single-player"; }

@@ -1,4 +1,4 @@
-// cli/: korvo-clockr-cli, the command-line front end. This is its table of
+// cli/arguments/options: korvo-clockr-cli, the command-line front end. This is its table of
 // options, each defined once: its name, its value, its help and what the bash
 // completion offers after it. The parser (command_line), --help, the usage
 // errors and the completion's test read it; a new option is a new row here.
@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "cli/printers.h"
+#include "cli/outputs/printers.h"
 #include "filesys/replacement_file.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"

@@ -1,11 +1,11 @@
-#include "cli/history.h"
+#include "cli/modes/history.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "cli/json_writer.h"
 #include "cli/local_time.h"
-#include "cli/summary.h"
+#include "cli/modes/summary.h"
+#include "cli/outputs/json_writer.h"
 #include "filesys/file_names.h"
 
 std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const TimeWindow& shown) {

@@ -1,11 +1,11 @@
-#include "cli/summary.h"
+#include "cli/modes/summary.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "cli/json_writer.h"
 #include "cli/local_time.h"
+#include "cli/outputs/json_writer.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 

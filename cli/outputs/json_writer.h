@@ -1,4 +1,4 @@
-// cli/json_writer: the command line's one way to JSON. Written directly, byte
+// cli/outputs/json_writer: the command line's one way to JSON. Written directly, byte
 // for byte as nlohmann's dump() writes the same document (compact, or with
 // each member on a line of its own), without building one: a listing's JSON
 // is a hundred thousand rows.

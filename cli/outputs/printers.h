@@ -1,4 +1,4 @@
-// cli/printers: the listing's output formats, a printer each, that write the
+// cli/outputs/printers: the listing's output formats, a printer each, that write the
 // rows to a stream as they are given.
 #pragma once
 
