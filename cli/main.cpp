@@ -6,7 +6,7 @@
 
 #include "cli/arguments/command_line.h"
 #include "cli/arguments/options.h"
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
 #include "cli/run_listing.h"
 #include "filesys/console.h"
 

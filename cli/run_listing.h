@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/arguments/command_line.h"
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
 
 // Which of the program's streams are terminals: people there are told what a
 // script is not.

@@ -22,7 +22,8 @@
 #include "cli/arguments/options.h"
 #include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
+#include "cli/outputs/row_output.h"
 #include "cli/page/report_page.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
@@ -987,8 +988,7 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     Output out{file};
-    const std::unique_ptr<RowPrinter> printer = make_printer(Format::Json, out, false);
-    printer->begin();
+    RowOutput printer(Format::Json, out, false);
     std::string expected;
     for (const Case& c : cases) {
         ListRow row = row_of_texts(c.rec_file, c.lev_file, c.s_m, "not finished");
@@ -998,7 +998,7 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
         row.facts_known = c.facts_known;
         row.modified = c.facts_known ? 1772362800 : 0;
         row.size = c.facts_known ? 1234567 : 0;
-        printer->print(row, "dir\\ \"x\"/");
+        printer.print({row, "dir\\ \"x\"/"});
 
         const std::string time =
             row.finished ? time_text(row.finish_time, false) : std::string("not finished");
@@ -1022,7 +1022,7 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
         o["size"] = c.facts_known ? nlohmann::ordered_json(1234567) : nullptr;
         expected += (expected.empty() ? "[\n  " : ",\n  ") + o.dump();
     }
-    printer->end();
+    printer.end();
     ASSERT_TRUE(out.flush());
     std::rewind(file);
     std::string written;

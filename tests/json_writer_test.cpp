@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -65,27 +63,6 @@ TEST(JsonWriter, WritesWhatNlohmannDumpsOfTheSameDocument) {
         write_document(json);
         EXPECT_EQ(written, indent == 0 ? the_document().dump() : the_document().dump(indent));
     }
-}
-
-// The time fields of a finished run, of one whose time is no number, and of none.
-TEST(JsonWriter, TimeFieldsAreNullWhereThereIsNoTime) {
-    ListRow row;
-    row.finished = true;
-    row.finish_time = 26.208;
-    std::string written;
-    JsonWriter json(written);
-    json.begin_object();
-    time_fields(json, "best_", &row);
-    row.finish_time = std::numeric_limits<double>::infinity();
-    time_fields(json, "inf_", &row);
-    time_fields(json, "none_", nullptr);
-    json.end_object();
-    EXPECT_EQ(written,
-              "{\"best_time_units\":26.208,\"best_time_ms\":59999,\"best_time_cs\":6000,"
-              "\"inf_time_units\":null,\"inf_time_ms\":" +
-                  std::to_string(time_product(row.finish_time, true)) +
-                  ",\"inf_time_cs\":" + std::to_string(time_product(row.finish_time, false)) +
-                  ",\"none_time_units\":null,\"none_time_ms\":null,\"none_time_cs\":null}");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/arguments/options.h"
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
 #include "filesys/replacement_file.h"
 #include "listing/listing.h"
 #include "listing/row_order.h"

@@ -4,14 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "cli/modes/held_rows.h"
 #include "cli/modes/level_tally.h"
-#include "cli/outputs/printers.h"
 
 // The runs whose rec file was modified from since through until (seconds
 // since 1970 UTC, both ends kept, either end open), as --since and --until
@@ -50,10 +47,3 @@ struct LevelHistory {
 // time is unknown cannot be placed and is left out. Values in the rows'
 // time unit.
 std::vector<LevelHistory> personal_best_history(const HeldRows& rows, const TimeWindow& shown = {});
-
-// Prints history over rows in format, a line a run that lowered its level's
-// best: text and table alike, for people (level, date, time, gain; nothing
-// at all without a run); csv, tsv and json with each run's path (path_of,
-// by its index in rows), its file's time in UTC and the previous best.
-void print_history(Output& out, Format format, const HeldRows& rows, const std::vector<LevelHistory>& history,
-                   const std::function<std::string(std::size_t)>& path_of, bool three_digits);

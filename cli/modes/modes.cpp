@@ -4,6 +4,9 @@
 #include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
 #include "cli/modes/summary.h"
+#include "cli/outputs/history_output.h"
+#include "cli/outputs/row_output.h"
+#include "cli/outputs/summary_output.h"
 #include "cli/page/report_page.h"
 #include "filesys/positional_file.h"
 
@@ -34,15 +37,15 @@ void ask_facts(BestRuns& bests, const ModeOutputs& outputs) {
 
 // The rows themselves: each run in the window as it comes, or each level's
 // best (--best) in the level order; in --sort's order where asked, which
-// stat.txt does not follow.
+// stat.txt does not follow. Held until the end where sorted or measured
+// (the table's widths).
 class RowsMode final : public ModeSink {
 public:
     RowsMode(const CommandLine& line, ModeOutputs& outputs)
         : line_(line),
           outputs_(outputs),
-          printer_(make_printer(line.format.value_or(Format::Text), outputs.out, line.mode == Mode::Best)) {
-        printer_->begin();
-    }
+          printer_(line.format.value_or(Format::Text), outputs.out, line.mode == Mode::Best),
+          hold_(line.sort || printer_.measures()) {}
 
     void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
         if (!in_window) return;
@@ -58,35 +61,46 @@ public:
             for (const std::size_t g : bests_.tally().level_order())
                 if (const BestRuns::Kept* best = bests_.best(g)) show(best->row, best->pass);
         }
-        if (line_.sort) {
-            const std::vector<std::uint32_t> order =
-                *line_.sort == SortBy::Date
-                    ? held_.by_date(line_.reverse)
-                    : held_.by_column(static_cast<SortColumn>(*line_.sort), line_.reverse);
-            ListRow row;
-            for (const std::size_t i : order) {
-                held_.get(i, row);
-                printer_->print(row, outputs_.folders[held_.pass(i)].c_str());
-            }
-        }
-        printer_->end();
+        if (hold_) print_held();
+        printer_.end();
         return std::nullopt;
     }
 
 private:
     void show(const ListRow& row, std::uint32_t pass) {
         outputs_.take(row);
-        if (line_.sort)
+        if (hold_)
             held_.add(row, pass);
         else
-            printer_->print(row, outputs_.folders[pass].c_str());
+            printer_.print({row, outputs_.folders[pass].c_str()});
+    }
+
+    void print_held() {
+        std::vector<std::uint32_t> order;
+        if (!line_.sort) {
+            order.resize(held_.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+        } else if (*line_.sort == SortBy::Date) {
+            order = held_.by_date(line_.reverse);
+        } else {
+            order = held_.by_column(static_cast<SortColumn>(*line_.sort), line_.reverse);
+        }
+        ListRow row;
+        const auto shown = [&](std::uint32_t i) {
+            held_.get(i, row);
+            return ShownRow{row, outputs_.folders[held_.pass(i)].c_str()};
+        };
+        if (printer_.measures())
+            for (const std::uint32_t i : order) printer_.measure(shown(i));
+        for (const std::uint32_t i : order) printer_.print(shown(i));
     }
 
     const CommandLine& line_;
     ModeOutputs& outputs_;
-    std::unique_ptr<RowPrinter> printer_;
+    RowOutput printer_;
+    bool hold_;
     BestRuns bests_;  // with --best
-    HeldRows held_;   // with --sort
+    HeldRows held_;   // with --sort or the table
 };
 
 // --summary: the runs in the window go to stat.txt as they come, and are

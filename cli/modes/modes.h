@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/arguments/command_line.h"
-#include "cli/outputs/printers.h"
+#include "cli/outputs/output.h"
 #include "listing/list_row.h"
 #include "listing/text_report.h"
 

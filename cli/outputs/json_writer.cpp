@@ -53,13 +53,6 @@ void JsonWriter::number(const char* key, double value) {
     out_ += nlohmann::json(value).dump();
 }
 
-void JsonWriter::number_or_null(const char* key, const std::optional<std::int64_t>& value) {
-    if (value)
-        number(key, *value);
-    else
-        null(key);
-}
-
 void JsonWriter::boolean(const char* key, bool value) {
     member(key);
     out_ += value ? "true" : "false";
@@ -92,24 +85,4 @@ void JsonWriter::quoted(std::string_view utf8) {
         }
     }
     out_ += '"';
-}
-
-void time_fields(JsonWriter& json, const std::string& prefix, const ListRow* row) {
-    const bool finished = row && row->finished;
-    if (finished && std::isfinite(row->finish_time))
-        json.number((prefix + "time_units").c_str(), row->finish_time);
-    else
-        json.null((prefix + "time_units").c_str());
-    if (finished) {
-        json.number((prefix + "time_ms").c_str(), std::int64_t{time_product(row->finish_time, true)});
-        json.number((prefix + "time_cs").c_str(), std::int64_t{time_product(row->finish_time, false)});
-    } else {
-        json.null((prefix + "time_ms").c_str());
-        json.null((prefix + "time_cs").c_str());
-    }
-}
-
-void internal_level_field(JsonWriter& json, int internal) {
-    json.number_or_null("internal_level",
-                        internal != 0 ? std::optional<std::int64_t>(internal) : std::nullopt);
 }

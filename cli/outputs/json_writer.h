@@ -5,12 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "listing/list_row.h"
 
 class JsonWriter {
 public:
@@ -25,8 +22,6 @@ public:
     void text(const char* key, std::string_view utf8);
     void number(const char* key, std::int64_t value);
     void number(const char* key, double value);
-    // value, or null where there is none.
-    void number_or_null(const char* key, const std::optional<std::int64_t>& value);
     void boolean(const char* key, bool value);
     void null(const char* key);
 
@@ -40,12 +35,3 @@ private:
     int indent_;
     std::vector<bool> empty_;  // of each open object or array, innermost last
 };
-
-// prefix + "time_units" (the finish event's time in the rec file's units;
-// null where not finite), "time_ms" and "time_cs" (the truncated thousandths
-// and hundredths the time texts are made from): all null without a finished
-// row. The rows and the summary's best runs write them alike.
-void time_fields(JsonWriter& json, const std::string& prefix, const ListRow* row);
-
-// "internal_level": the internal level's number, or null for an external level.
-void internal_level_field(JsonWriter& json, int internal);

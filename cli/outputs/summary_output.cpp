@@ -1,0 +1,170 @@
+#include "cli/outputs/summary_output.h"
+
+#include <optional>
+#include <vector>
+
+#include "cli/local_time.h"
+#include "cli/modes/summary.h"
+#include "cli/outputs/columns.h"
+#include "cli/outputs/json_writer.h"
+#include "cli/outputs/row_output.h"
+#include "filesys/file_names.h"
+
+namespace {
+
+// One level of the summary: its counts, and its best run with that run's path.
+struct Line {
+    const LevelStats* level;
+    const ListRow* best;  // null without a finished run
+    std::string path;     // as UTF-8
+};
+
+// A cell of the best run's, null without one.
+template <class Fill>
+void of_best(Cell& cell, const Line& line, Fill fill) {
+    if (line.best)
+        fill(cell, *line.best);
+    else
+        cell.set_null();
+}
+
+void best_time(Cell& cell, const Line& line) {
+    of_best(cell, line, [](Cell& c, const ListRow& best) { c.set_text(time_text(best).text); });
+}
+
+void best_rec_file(Cell& cell, const Line& line) {
+    of_best(cell, line, [](Cell& c, const ListRow& best) { c.set_text(name_to_utf8(best.rec_file)); });
+}
+
+std::vector<ColumnOf<Line>> level_columns() {
+    return {
+        {{"lev file", "lev_file"},
+         [](Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }},
+        {{"players", "players", in_json},
+         [](Cell& cell, const Line& line) { cell.set_number(line.level->players); }},
+        {{"s/m", "s_m", for_people | delimited},
+         [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
+        {{"runs", "runs", everywhere, true},
+         [](Cell& cell, const Line& line) { cell.set_number(line.level->runs); }},
+        {{"finished", "finished", everywhere, true},
+         [](Cell& cell, const Line& line) { cell.set_number(line.level->finished); }},
+        {{"best", "best_time", for_people}, best_time},
+        {{"best time", "best_time", delimited | in_json}, best_time},
+        {{"date", "best_date", for_people},
+         [](Cell& cell, const Line& line) {
+             if (line.best && line.best->facts_known)
+                 cell.set_text(local_day_text(line.best->modified));
+             else
+                 cell.set_null();
+         }},
+        {{"rec file", "best_rec_file", for_people}, best_rec_file},
+        {{"best rec file", "best_rec_file", delimited | in_json}, best_rec_file},
+        {{"s/m", "s_m", in_json},
+         [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
+        {{"internal level", "internal_level", in_json},
+         [](Cell& cell, const Line& line) { internal_level_cell(cell, line.level->internal); }},
+        {{"best path", "best_path", delimited | in_json},
+         [](Cell& cell, const Line& line) {
+             if (line.best)
+                 cell.set_text(line.path);
+             else
+                 cell.set_null();
+         }},
+        {{"best time units", "best_time_units", in_json},
+         [](Cell& cell, const Line& line) { time_units_cell(cell, line.best); }},
+        {{"best time ms", "best_time_ms", in_json},
+         [](Cell& cell, const Line& line) { time_product_cell(cell, line.best, true); }},
+        {{"best time cs", "best_time_cs", in_json},
+         [](Cell& cell, const Line& line) { time_product_cell(cell, line.best, false); }},
+        {{"best modified", "best_modified", delimited | in_json},
+         [](Cell& cell, const Line& line) {
+             if (line.best && line.best->facts_known)
+                 cell.set_text(utc_text(line.best->modified));
+             else
+                 cell.set_null();
+         }},
+    };
+}
+
+// One player count's total over the internal levels.
+struct Total {
+    int players;
+    InternalTotal total;
+    bool three_digits;
+};
+
+std::vector<ColumnOf<Total>> total_columns(bool three_digits) {
+    return {
+        {{"s/m", "s_m", delimited},
+         [](Cell& cell, const Total& t) { cell.set_text(players_text(t.players)); }},
+        {{"internal levels finished", "levels_finished"},
+         [](Cell& cell, const Total& t) { cell.set_number(t.total.levels_finished); }},
+        {{"of", "of"}, [](Cell& cell, const Total&) { cell.set_number(internal_level_count); }},
+        {{"time", "time"},
+         [](Cell& cell, const Total& t) { cell.set_text(total_time_text(t.total.value, t.three_digits)); }},
+        {{"missing", "missing"}, [](Cell& cell, const Total& t) { cell.set_numbers(t.total.missing, " "); }},
+        {{"time", three_digits ? "time_ms" : "time_cs", in_json},
+         [](Cell& cell, const Total& t) { cell.set_number(t.total.value); }},
+    };
+}
+
+// For people: each total that applies, its missing levels wrapped to fit 80 columns.
+void put_total_sentences(Output& out, const Total& t) {
+    out.put("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " +
+            players_name(t.players) + ": " + std::to_string(t.total.levels_finished) + " of " +
+            std::to_string(internal_level_count) + " finished, total " +
+            total_time_text(t.total.value, t.three_digits) + "\n");
+    Cell missing;
+    missing.set_numbers(t.total.missing, " ");
+    out.put("missing: " + wrapped(t.total.missing.empty() ? "none" : missing.text, 9, 9, 80) + "\n");
+}
+
+}  // namespace
+
+void print_summary(Output& out, Format format, const BestRuns& bests,
+                   const std::function<std::string(const BestRuns::Kept&)>& path_of, bool three_digits) {
+    const std::vector<LevelStats>& groups = bests.tally().groups();
+    std::vector<Line> lines;
+    for (const std::size_t g : bests.tally().level_order()) {
+        const BestRuns::Kept* best = bests.best(g);
+        lines.push_back(
+            {&groups[g], best ? &best->row : nullptr, best ? name_to_utf8(path_of(*best).c_str()) : ""});
+    }
+    // Single-player first; none where no run is of an internal level.
+    std::optional<Total> totals[2];
+    for (const int players : {1, 2})
+        if (const std::optional<InternalTotal> total = internal_total(groups, players))
+            totals[players - 1] = Total{players, *total, three_digits};
+
+    Columns<Line> levels(level_columns(), format);
+    Columns<Total> total_cells(total_columns(three_digits), format);
+    if (format == Format::Json) {
+        std::string text;
+        JsonWriter json(text, 2);
+        json.begin_object();
+        json.begin_array("levels");
+        for (const Line& line : lines) json_object(json, nullptr, levels.heads(), levels.cells(line));
+        json.end_array();
+        for (const int players : {1, 2}) {
+            const char* key = players == 1 ? "internal_total" : "internal_total_two_player";
+            if (totals[players - 1])
+                json_object(json, key, total_cells.heads(), total_cells.cells(*totals[players - 1]));
+            else
+                json.null(key);
+        }
+        json.end_object();
+        return out.put(text + "\n");
+    }
+    const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, levels.heads());
+    print_rows(*printer, lines.size(), [&](std::size_t i) -> const Cells& { return levels.cells(lines[i]); });
+    if (format == Format::Csv || format == Format::Tsv) {
+        out.put(delimited_line(format, {}, nullptr));
+        out.put(delimited_line(format, total_cells.heads(), nullptr));
+        for (const std::optional<Total>& total : totals)
+            if (total) out.put(delimited_line(format, total_cells.heads(), &total_cells.cells(*total)));
+        return;
+    }
+    if (lines.empty()) return;
+    for (const std::optional<Total>& total : totals)
+        if (total) put_total_sentences(out, *total);
+}

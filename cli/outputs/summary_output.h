@@ -1,0 +1,16 @@
+// cli/outputs/summary_output: --summary as each format prints it: the levels'
+// table, then the internal levels' totals.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "cli/modes/level_tally.h"
+#include "cli/outputs/output.h"
+
+// Prints the summary of the runs tallied in format (text and table alike:
+// for people, the totals as sentences, and nothing at all without a run;
+// CSV and TSV: the levels, an empty line, the totals; JSON: one document, a
+// member a line). path_of gives a best run's path as read.
+void print_summary(Output& out, Format format, const BestRuns& bests,
+                   const std::function<std::string(const BestRuns::Kept&)>& path_of, bool three_digits);

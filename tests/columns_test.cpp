@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/outputs/columns.h"
+#include "cli/outputs/json_writer.h"
+#include "cli/outputs/row_output.h"
+#include "recfile/rec_summary.h"
+
+namespace {
+
+// A small table of every kind of cell: a name a field must quote or escape,
+// a wide character, a right-aligned number, a null, a JSON-only boolean and
+// a list of numbers.
+struct Thing {
+    const char* name;
+    int count;
+    bool known;
+    std::vector<int> parts;
+};
+
+const std::vector<ColumnOf<Thing>> thing_columns = {
+    {{"name", "name"}, [](Cell& cell, const Thing& t) { cell.set_text(t.name); }},
+    {{"count", "count", everywhere, true}, [](Cell& cell, const Thing& t) { cell.set_number(t.count); }},
+    {{"known", "known", in_json}, [](Cell& cell, const Thing& t) { cell.set_boolean(t.known); }},
+    {{"parts", "parts", delimited | in_json},
+     [](Cell& cell, const Thing& t) { cell.set_numbers(t.parts, " "); }},
+    {{"note", "note"},
+     [](Cell& cell, const Thing& t) {
+         if (t.known)
+             cell.set_text("seen");
+         else
+             cell.set_null();
+     }},
+};
+
+const std::vector<Thing> things = {
+    {"a,\"b\"\tc", 7, true, {1, 55}},
+    {"\xe8\xb7\x91", 1234, false, {}},
+};
+
+std::string printed(Format format, const std::vector<Thing>& rows) {
+    std::FILE* file = std::tmpfile();
+    if (!file) return "no temporary file";
+    Output out{file};
+    Columns<Thing> columns(thing_columns, format);
+    const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, columns.heads());
+    print_rows(*printer, rows.size(), [&](std::size_t i) -> const Cells& { return columns.cells(rows[i]); });
+    std::string text;
+    if (!out.flush()) return "not written";
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+TEST(Columns, EachFormatShowsItsColumnsAndCells) {
+    struct Case {
+        Format format;
+        const char* text;
+    };
+    const Case cases[] = {
+        // For people: widths as a terminal shows them (the wide character
+        // takes two), numbers to the right, null as "-", the last column unpadded.
+        {Format::Table,
+         "name     count  note\n"
+         "a,\"b\"\tc      7  seen\n"
+         "\xe8\xb7\x91        1234  -\n"},
+        {Format::Csv,
+         "name,count,parts,note\r\n"
+         "\"a,\"\"b\"\"\tc\",7,1 55,seen\r\n"
+         "\xe8\xb7\x91,1234,,\r\n"},
+        {Format::Tsv,
+         "name\tcount\tparts\tnote\n"
+         "a,\"b\"\\tc\t7\t1 55\tseen\n"
+         "\xe8\xb7\x91\t1234\t\t\n"},
+        {Format::Json,
+         "[\n"
+         "  {\"name\":\"a,\\\"b\\\"\\tc\",\"count\":7,\"known\":true,\"parts\":[1,55],\"note\":\"seen\"},\n"
+         "  {\"name\":\"\xe8\xb7\x91\",\"count\":1234,\"known\":false,\"parts\":[],\"note\":null}\n"
+         "]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        EXPECT_EQ(printed(c.format, things), c.text);
+    }
+}
+
+// Without a row, people are shown nothing at all; CSV and TSV still name
+// their columns and JSON writes an empty array.
+TEST(Columns, NoRowsIsNothingForPeopleAndAnEmptyTableElsewhere) {
+    EXPECT_EQ(printed(Format::Table, {}), "");
+    EXPECT_EQ(printed(Format::Text, {}), "");
+    EXPECT_EQ(printed(Format::Csv, {}), "name,count,parts,note\r\n");
+    EXPECT_EQ(printed(Format::Json, {}), "[]\n");
+}
+
+// The typed time cells of a finished run, of one whose time is no number,
+// and of none.
+TEST(Columns, TimeCellsAreNullWhereThereIsNoTime) {
+    ListRow row;
+    row.finished = true;
+    row.finish_time = 26.208;
+    const std::vector<Column> heads = {{"", "units"}, {"", "ms"}, {"", "cs"}};
+    Cells cells(3);
+    std::string written;
+    JsonWriter json(written);
+    json.begin_array();
+    const auto put = [&](const ListRow* r) {
+        time_units_cell(cells[0], r);
+        time_product_cell(cells[1], r, true);
+        time_product_cell(cells[2], r, false);
+        json_object(json, nullptr, heads, cells);
+    };
+    put(&row);
+    row.finish_time = std::numeric_limits<double>::infinity();
+    put(&row);
+    put(nullptr);
+    json.end_array();
+    EXPECT_EQ(written, "[{\"units\":26.208,\"ms\":59999,\"cs\":6000},{\"units\":null,\"ms\":" +
+                           std::to_string(time_product(row.finish_time, true)) +
+                           ",\"cs\":" + std::to_string(time_product(row.finish_time, false)) +
+                           "},{\"units\":null,\"ms\":null,\"cs\":null}]");
+}
+
+}  // namespace
