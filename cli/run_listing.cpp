@@ -5,7 +5,7 @@
 
 #include "cli/arguments/options.h"
 #include "cli/listed_rows.h"
-#include "cli/page/report_page.h"
+#include "cli/page/page_file.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
 #include "listing/listing.h"

@@ -20,7 +20,7 @@
 
 #include "cli/arguments/command_line.h"
 #include "cli/arguments/options.h"
-#include "cli/page/report_page.h"
+#include "cli/page/page_file.h"
 #include "cli/run_listing.h"
 #include "fuzz/byte_input.h"
 #include "fuzz/text_checks.h"

@@ -24,7 +24,7 @@
 #include "cli/modes/level_tally.h"
 #include "cli/outputs/output.h"
 #include "cli/outputs/row_output.h"
-#include "cli/page/report_page.h"
+#include "cli/page/page_file.h"
 #include "filesys/file_names.h"
 #include "listing/row_order.h"
 #include "support/rec_writer.h"

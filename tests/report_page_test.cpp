@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/page/html.h"
+#include "cli/page/page_file.h"
 #include "cli/page/report_page.h"
 #include "support/rec_writer.h"
 #include "support/report_faults.h"

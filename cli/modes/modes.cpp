@@ -7,6 +7,7 @@
 #include "cli/outputs/history_output.h"
 #include "cli/outputs/row_output.h"
 #include "cli/outputs/summary_output.h"
+#include "cli/page/page_file.h"
 #include "cli/page/report_page.h"
 #include "filesys/positional_file.h"
 

@@ -12,10 +12,10 @@
 #include "cli/arguments/options.h"
 #include "cli/local_time.h"
 #include "cli/modes/summary.h"
+#include "cli/page/chart.h"
+#include "cli/page/html.h"
+#include "cli/page/page_file.h"
 #include "filesys/file_names.h"
-#include "filesys/folders.h"
-#include "filesys/positional_file.h"
-#include "filesys/replacement_file.h"
 #include "listing/row_order.h"
 
 namespace {
@@ -51,49 +51,6 @@ const char* const style =
     "td.miss{background:var(--miss);color:#9a3412}"
     "tr.lev td{border-top:2px solid var(--line)}"
     ".note{color:var(--mute)}";
-
-// Appends an HTML text's escape of the UTF-8 bytes text[0, size).
-void put_escaped(std::string& out, const char* text, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    // U+2400 to U+241F and U+2421: the control's picture, which a page shows.
-                    const unsigned picture = c == 0x7F ? 0x2421 : 0x2400 + c;
-                    out += static_cast<char>(0xE0 | (picture >> 12));
-                    out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-                    out += static_cast<char>(0x80 | (picture & 0x3F));
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-}
-
-void put_text(std::string& out, const std::string& text) { put_escaped(out, text.data(), text.size()); }
-
-void put_name(std::string& out, const char* name) { put_text(out, name_to_utf8(name)); }
-
-void put_number(std::string& out, std::int64_t n) { out += std::to_string(n); }
-
-// A coordinate in tenths of a pixel, as SVG reads it: "12.3".
-void put_coordinate(std::string& out, std::int64_t tenths) {
-    if (tenths < 0) {
-        out += '-';
-        tenths = -tenths;
-    }
-    put_number(out, tenths / 10);
-    if (tenths % 10 != 0) {
-        out += '.';
-        out += static_cast<char>('0' + tenths % 10);
-    }
-}
 
 std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
 
@@ -142,153 +99,6 @@ std::vector<DayPoint> day_points(const HeldRows& rows, const TimeWindow& window)
     return points;
 }
 
-// A chart's frame in the SVG's units; the plot inside the margins.
-constexpr std::int64_t chart_width = 470, chart_height = 250;
-constexpr std::int64_t plot_left = 62, plot_right = 436, plot_top = 14, plot_bottom = 204;
-
-struct Axis {
-    std::int64_t low, high;  // the values at the ends
-    std::int64_t from, to;   // their places in tenths of a pixel
-    std::int64_t place(std::int64_t v) const {
-        if (high == low) return (from + to) / 2;
-        std::int64_t offset = 0, span = 0, range = 0, product = 0;
-        if (!__builtin_sub_overflow(v, low, &offset) && !__builtin_sub_overflow(high, low, &span) &&
-            !__builtin_sub_overflow(to, from, &range) && !__builtin_mul_overflow(offset, range, &product))
-            return from + product / span;
-        // File times millions of years apart: the same share, in wider numbers.
-        using Wide = long double;
-        const Wide share = (Wide(v) - Wide(low)) / (Wide(high) - Wide(low));
-        const Wide at = Wide(from) + share * (Wide(to) - Wide(from));
-        return static_cast<std::int64_t>(std::clamp(at, Wide(std::min(from, to)), Wide(std::max(from, to))));
-    }
-};
-
-struct Tick {
-    std::int64_t value;
-    std::string label;
-};
-
-// Whole seconds as "M:SS", minutes past 59 too.
-std::string minutes_text(std::int64_t seconds) {
-    const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%lld:%02lld", seconds < 0 ? "-" : "",
-                  static_cast<long long>(magnitude / 60), static_cast<long long>(magnitude % 60));
-    return text;
-}
-
-// A step of the sum's axis, in whole seconds, that gives it at most five
-// steps over span.
-std::int64_t time_step(std::int64_t span_seconds) {
-    static const std::int64_t steps[] = {1,   2,   5,   10,   15,   30,   60,   120,
-                                         300, 600, 900, 1800, 3600, 7200, 18000};
-    for (const std::int64_t step : steps)
-        if (span_seconds <= step * 5) return step;
-    std::int64_t step = 36000;
-    while (span_seconds > step * 5) step *= 2;
-    return step;
-}
-
-struct Series {
-    int kind;
-    std::vector<std::pair<std::int64_t, std::int64_t>> points;  // (day, value)
-};
-
-// One chart: the series as steps over the days, each value holding until
-// the next day with runs; dates below, y_ticks on the left.
-void put_chart(std::string& out, const char* caption, const char* y_title, const std::vector<Series>& series,
-               const Axis& y, const std::vector<Tick>& y_ticks,
-               const std::function<std::string(int, std::int64_t)>& point_text) {
-    std::int64_t first = series[0].points.front().first, last = first;
-    for (const Series& s : series) {
-        first = std::min(first, s.points.front().first);
-        last = std::max(last, s.points.back().first);
-    }
-    // One day alone stands in the middle.
-    const Axis x{first, last, plot_left * 10 + (first == last ? 0 : 60),
-                 plot_right * 10 - (first == last ? 0 : 60)};
-
-    out += "<figure><figcaption>";
-    out += caption;
-    if (series.size() > 1) {
-        out += "<span class=key>";
-        for (const Series& s : series) {
-            out += "<i class=";
-            out += players_text(s.kind + 1);
-            out += "></i>";
-            out += players_name(s.kind + 1);
-        }
-        out += "</span>";
-    }
-    out += "</figcaption><svg width=" + std::to_string(chart_width) +
-           " height=" + std::to_string(chart_height) + " viewBox=\"0 0 " + std::to_string(chart_width) + " " +
-           std::to_string(chart_height) + "\" role=img aria-label=\"" + caption + "\">";
-    // Grid and values on the left.
-    for (const Tick& t : y_ticks) {
-        const std::int64_t at = y.place(t.value);
-        out +=
-            "<line class=grid x1=" + std::to_string(plot_left) + " x2=" + std::to_string(plot_right) + " y1=";
-        put_coordinate(out, at);
-        out += " y2=";
-        put_coordinate(out, at);
-        out += "></line><text x=" + std::to_string(plot_left - 6) + " y=";
-        put_coordinate(out, at + 35);
-        out += " text-anchor=end>" + t.label + "</text>";
-    }
-    // Dates below, at the start of up to five days spread over the axis.
-    std::int64_t previous = -1;
-    const int spread = first == last ? 0 : 4;
-    for (int k = 0; k <= spread; ++k) {
-        const std::int64_t moment = Axis{0, std::max(spread, 1), first, last}.place(k);
-        const std::optional<LocalDay> d = local_day(moment);
-        const std::int64_t at_day = d && d->start >= first ? d->start : first;
-        if (at_day == previous) continue;
-        previous = at_day;
-        const std::int64_t at = x.place(at_day);
-        out += "<line class=axis x1=";
-        put_coordinate(out, at);
-        out += " x2=";
-        put_coordinate(out, at);
-        out += " y1=" + std::to_string(plot_bottom) + " y2=" + std::to_string(plot_bottom + 5) +
-               "></line><text x=";
-        put_coordinate(out, at);
-        out += " y=" + std::to_string(plot_bottom + 18) + " text-anchor=middle>" + local_day_text(at_day) +
-               "</text>";
-    }
-    out += "<line class=axis x1=" + std::to_string(plot_left) + " x2=" + std::to_string(plot_right) +
-           " y1=" + std::to_string(plot_bottom) + " y2=" + std::to_string(plot_bottom) + "></line>";
-    out += "<text x=" + std::to_string((plot_left + plot_right) / 2) +
-           " y=" + std::to_string(chart_height - 8) +
-           " text-anchor=middle>date (local time), after each day with runs</text>";
-    out += "<text transform=\"translate(14 " + std::to_string((plot_top + plot_bottom) / 2) +
-           ") rotate(-90)\" text-anchor=middle>" + y_title + "</text>";
-    for (const Series& s : series) {
-        out += "<path class=";
-        out += players_text(s.kind + 1);
-        out += " d=\"";
-        for (std::size_t i = 0; i < s.points.size(); ++i) {
-            const auto& [day, value] = s.points[i];
-            out += i == 0 ? "M" : "H";
-            put_coordinate(out, x.place(day));
-            out += i == 0 ? "," : "V";
-            put_coordinate(out, y.place(value));
-        }
-        out += "\"></path>";
-        // A dot with its numbers on each day, while the days leave room for them.
-        if (s.points.size() > 120) continue;
-        for (const auto& [day, value] : s.points) {
-            out += "<circle class=";
-            out += players_text(s.kind + 1);
-            out += " r=2.5 cx=";
-            put_coordinate(out, x.place(day));
-            out += " cy=";
-            put_coordinate(out, y.place(value));
-            out += "><title>" + local_day_text(day) + ": " + point_text(s.kind, value) + "</title></circle>";
-        }
-    }
-    out += "</svg></figure>";
-}
-
 void put_charts(std::string& out, const std::vector<DayPoint>& points, bool three_digits) {
     // A player count is drawn from its first day with a finished internal run.
     std::vector<Series> finished, sums;
@@ -316,9 +126,9 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     for (int n = 0; n <= internal_level_count; n += 11) level_ticks.push_back({n, std::to_string(n)});
     const Axis level_axis{0, internal_level_count, plot_bottom * 10, plot_top * 10};
     const std::string of_all = " of " + std::to_string(internal_level_count);
-    put_chart(out, "Internal levels finished", ("levels finished" + of_all).c_str(), finished, level_axis,
-              level_ticks,
-              [&of_all](int, std::int64_t v) { return std::to_string(v) + of_all + " finished"; });
+    const std::string level_title = "levels finished" + of_all;
+    put_chart(out, {"Internal levels finished", level_title.c_str(), finished, level_axis, level_ticks,
+                    [&of_all](int, std::int64_t v) { return std::to_string(v) + of_all + " finished"; }});
 
     const std::int64_t per_second = three_digits ? 1000 : 100;
     const std::int64_t low_seconds = low_sum / per_second - (low_sum % per_second < 0 ? 1 : 0);
@@ -330,8 +140,8 @@ void put_charts(std::string& out, const std::vector<DayPoint>& points, bool thre
     for (std::int64_t t = bottom; t <= top; t += step)
         time_ticks.push_back({t * per_second, minutes_text(t)});
     const Axis time_axis{bottom * per_second, top * per_second, plot_bottom * 10, plot_top * 10};
-    put_chart(out, "Sum of the best internal times", "minutes:seconds", sums, time_axis, time_ticks,
-              [three_digits](int, std::int64_t v) { return total_time_text(v, three_digits); });
+    put_chart(out, {"Sum of the best internal times", "minutes:seconds", sums, time_axis, time_ticks,
+                    [three_digits](int, std::int64_t v) { return total_time_text(v, three_digits); }});
     out += "</div>";
 }
 
@@ -557,12 +367,6 @@ void put_history(std::string& out, const PageRuns& runs, const PageGroups& group
 
 }  // namespace
 
-std::string html_name(const char* name) {
-    std::string out;
-    put_name(out, name);
-    return out;
-}
-
 std::string report_page(const PageRuns& runs) {
     const HeldRows& rows = runs.rows;
     std::string out;
@@ -612,34 +416,4 @@ std::string report_page(const PageRuns& runs) {
     put_history(out, runs, groups);
     out += "\n</body></html>\n";
     return out;
-}
-
-bool page_may_replace(const char* path) {
-    std::int64_t size = 0;
-    switch (path_kind(path, size)) {
-        case PathKind::Regular: break;
-        case PathKind::Other: return false;
-        // Nothing there to lose; where the system says nothing, the write says why it fails.
-        default: return true;
-    }
-    if (size == 0) return true;
-    constexpr std::size_t opening = sizeof page_opening - 1;
-    char head[opening];
-    PositionalFile file;
-    return file.open(path) && file.read_some_at(0, head, opening) == static_cast<std::int64_t>(opening) &&
-           std::memcmp(head, page_opening, opening) == 0;
-}
-
-std::optional<std::string> write_page(const char* path, const std::string& page) {
-    ReplacementFile file;
-    if (std::strlen(path) >= replace_path_room)
-        return std::string(path) + " could not be written: the path is longer than " +
-               std::to_string(replace_path_room - 1) + " characters.";
-    if (file.open(path)) {
-        file.write(page.data(), page.size());
-        if (file.commit()) return std::nullopt;
-    }
-    char why[replace_path_room + 256];
-    file.describe_failure(why, sizeof why, path, "the page");
-    return std::string(why);
 }

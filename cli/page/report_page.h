@@ -31,26 +31,7 @@ struct PageRuns {
 // The page, whole.
 std::string report_page(const PageRuns& runs);
 
-// A name as read, as HTML text: UTF-8 (each byte that is not as its Latin-1
-// character), with &, <, >, " and ' escaped and each control character
-// shown as its Unicode picture, so that every name shows as the text it is.
-std::string html_name(const char* name);
-
 // How many external levels the page shows at most, the most played ones.
 constexpr std::size_t page_external_levels = 100;
 // How many improvements of one level's history the page shows, the latest.
 constexpr std::size_t page_history_steps = 8;
-
-// How every page begins: a file that begins otherwise is not one of ours.
-constexpr char page_opening[] =
-    "<!DOCTYPE html>\n<html lang=en><head><meta charset=utf-8>"
-    "<meta name=viewport content=\"width=device-width,initial-scale=1\"><title>Progress: ";
-
-// Whether the page may replace what path names: nothing, an empty file, a
-// stream or a page of ours. A rec file or anything else a user keeps is
-// never written over, whatever its name.
-bool page_may_replace(const char* path);
-
-// Writes page to path whole or not at all, as stat.txt is written: nothing
-// on success, else what failed, where and why, in the system's words.
-std::optional<std::string> write_page(const char* path, const std::string& page);
