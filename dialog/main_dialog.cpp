@@ -203,10 +203,10 @@ void run_pass(HWND hdlg, bool report) {
 BOOL on_init_dialog(HWND hdlg) {
     main_dialog = hdlg;
     list_sort = ListSort{};
-    insert_column(hdlg, 100, "rec file", IDC_LIST, 0);
-    insert_column(hdlg, 100, "lev file", IDC_LIST, 1);
-    insert_column(hdlg, 30, "s/m", IDC_LIST, 2);
-    insert_column(hdlg, 70, "time", IDC_LIST, 3);
+    insert_column(hdlg, 100, rec_file_title, IDC_LIST, 0);
+    insert_column(hdlg, 100, lev_file_title, IDC_LIST, 1);
+    insert_column(hdlg, 30, players_title, IDC_LIST, 2);
+    insert_column(hdlg, 70, time_title, IDC_LIST, 3);
     SetWindowTextA(GetDlgItem(hdlg, IDC_PATH_FILTER), ListOptions{}.pattern);
     SendDlgItemMessageA(hdlg, IDC_ALL_LEVS, BM_SETCHECK, BST_CHECKED, 0);
     run_pass(hdlg, false);

@@ -26,6 +26,13 @@ struct ListRow {
     bool facts_known = false;
 };
 
+// The titles of a row's four columns, in their order: the dialog's list and
+// the command line's outputs head them alike.
+inline constexpr const char* rec_file_title = "rec file";
+inline constexpr const char* lev_file_title = "lev file";
+inline constexpr const char* players_title = "s/m";
+inline constexpr const char* time_title = "time";
+
 struct LevelText {
     char text[level_text_capacity + 1];
 };

@@ -37,11 +37,12 @@ void rec_file(Cell& cell, const ShownRow& r) { cell.set_text(name_to_utf8(r.row.
 
 std::vector<RowColumn> row_columns(bool level_first) {
     std::vector<RowColumn> columns = {
-        {{"rec file", "rec_file", level_first ? Shows{delimited | in_json} : everywhere}, rec_file},
-        {{"lev file", "lev_file"},
+        {{rec_file_title, "rec_file", level_first ? Shows{delimited | in_json} : everywhere}, rec_file},
+        {{lev_file_title, "lev_file"},
          [](Cell& cell, const ShownRow& r) { cell.set_text(name_to_utf8(level_text(r.row).text)); }},
-        {{"s/m", "s_m"}, [](Cell& cell, const ShownRow& r) { cell.set_text(players_text(r.row.players)); }},
-        {{"time", "time"}, [](Cell& cell, const ShownRow& r) { cell.set_text(time_text(r.row).text); }},
+        {{players_title, "s_m"},
+         [](Cell& cell, const ShownRow& r) { cell.set_text(players_text(r.row.players)); }},
+        {{time_title, "time"}, [](Cell& cell, const ShownRow& r) { cell.set_text(time_text(r.row).text); }},
         {{"players", "players", in_json},
          [](Cell& cell, const ShownRow& r) { cell.set_number(r.row.players); }},
         {{"internal level", "internal_level", in_json},
@@ -80,7 +81,7 @@ std::vector<RowColumn> row_columns(bool level_first) {
                  cell.set_null();
          }},
     };
-    if (level_first) columns.push_back({{"rec file", "rec_file", for_people}, rec_file});
+    if (level_first) columns.push_back({{rec_file_title, "rec_file", for_people}, rec_file});
     return columns;
 }
 

@@ -38,11 +38,11 @@ void best_rec_file(Cell& cell, const Line& line) {
 
 std::vector<ColumnOf<Line>> level_columns() {
     return {
-        {{"lev file", "lev_file"},
+        {{lev_file_title, "lev_file"},
          [](Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }},
         {{"players", "players", in_json},
          [](Cell& cell, const Line& line) { cell.set_number(line.level->players); }},
-        {{"s/m", "s_m", for_people | delimited},
+        {{players_title, "s_m", for_people | delimited},
          [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
         {{"runs", "runs", everywhere, true},
          [](Cell& cell, const Line& line) { cell.set_number(line.level->runs); }},
@@ -57,9 +57,9 @@ std::vector<ColumnOf<Line>> level_columns() {
              else
                  cell.set_null();
          }},
-        {{"rec file", "best_rec_file", for_people}, best_rec_file},
+        {{rec_file_title, "best_rec_file", for_people}, best_rec_file},
         {{"best rec file", "best_rec_file", delimited | in_json}, best_rec_file},
-        {{"s/m", "s_m", in_json},
+        {{players_title, "s_m", in_json},
          [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
         {{"internal level", "internal_level", in_json},
          [](Cell& cell, const Line& line) { internal_level_cell(cell, line.level->internal); }},
@@ -95,7 +95,7 @@ struct Total {
 
 std::vector<ColumnOf<Total>> total_columns(bool three_digits) {
     return {
-        {{"s/m", "s_m", delimited},
+        {{players_title, "s_m", delimited},
          [](Cell& cell, const Total& t) { cell.set_text(players_text(t.players)); }},
         {{"internal levels finished", "levels_finished"},
          [](Cell& cell, const Total& t) { cell.set_number(t.total.levels_finished); }},
