@@ -1,12 +1,14 @@
 # Releases: the version the programs carry, the icon, what `cmake --install`
 # puts where, and the packages CPack makes from that: a Debian package from the
 # Linux build, a zip from the Windows build (scripts/package makes both).
-# The version is the top-level project()'s and nowhere else.
+# The version is the top-level project()'s and nowhere else; CHANGELOG.md says
+# what it brought (changelog.cmake).
 include(GNUInstallDirs)
 
 set(CLOCKR_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(CLOCKR_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 set(CLOCKR_CONTACT "the Korvo clockr developers <korvo-clockr@example.org>")
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
 
 # What the programs' --version prints, and what their tests expect.
 foreach(target korvo-clockr-cli korvo-clockr-cli-faults clockr_tests korvo-clockr clockr_dialog_tests)
@@ -78,7 +80,7 @@ else()
 
   # Debian keeps manual pages and changelogs compressed, without a time stamp.
   find_program(CLOCKR_GZIP gzip REQUIRED)
-  configure_file(${CLOCKR_PACKAGING}/changelog.in ${CLOCKR_PACKAGING_OUT}/changelog @ONLY)
+  file(WRITE ${CLOCKR_PACKAGING_OUT}/changelog "${CLOCKR_DEBIAN_CHANGELOG}")
   set(gzipped)
   foreach(in ${CLOCKR_PACKAGING}/korvo-clockr.1 ${CLOCKR_PACKAGING}/korvo-clockr-cli.1
              ${CLOCKR_PACKAGING_OUT}/changelog)
@@ -114,9 +116,11 @@ else()
   install(FILES ${CLOCKR_PACKAGING}/korvo-clockr-cli.bash-completion
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
           RENAME korvo-clockr-cli)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CLOCKR_PACKAGING_OUT}/copyright
-                ${CLOCKR_PACKAGING_OUT}/changelog.gz
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+                ${CLOCKR_PACKAGING_OUT}/copyright ${CLOCKR_PACKAGING_OUT}/changelog.gz
           DESTINATION ${doc})
+  # The pages the README links to, beside it.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${doc}/docs)
 endif()
 
 set(CPACK_PACKAGE_NAME korvo-clockr)
