@@ -26,7 +26,7 @@ struct PassReaders {
     static constexpr int at_once = 0;
     bool help_at_once() const { return slow_read_us == at_once; }
 };
-// Chosen by measurement (README, Benchmarks).
+// Chosen by measurement (docs/benchmarks.md).
 constexpr PassReaders default_pass_readers{32, 100, 128};
 
 // One matched entry on its way through a pass.

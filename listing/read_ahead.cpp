@@ -12,7 +12,7 @@ constexpr int slow_reads_to_start = 3;
 constexpr int slots_per_reader = 8;
 // Readers that join at once a pass that fills its window, while
 // its files are in memory: one, on a second core, takes about 40% off the
-// pass; more only contend (README, Benchmarks).
+// pass; more only contend (docs/benchmarks.md).
 constexpr int warm_readers = 1;
 
 HelpToStart both(HelpToStart a, HelpToStart b) { return {std::max(a.threads, b.threads), a.ring || b.ring}; }
