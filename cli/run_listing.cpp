@@ -1,6 +1,5 @@
 #include "cli/run_listing.h"
 
-#include <cstring>
 #include <memory>
 
 #include "cli/arguments/options.h"
@@ -8,6 +7,7 @@
 #include "cli/page/page_file.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
+#include "filesys/positional_file.h"
 #include "listing/listing.h"
 #include "listing/text_report.h"
 
@@ -129,8 +129,10 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         std::fprintf(messages, "%s: %d %s left out; -v says why\n", program_name, rows.left_out_entries(),
                      rows.left_out_entries() == 1 ? "entry" : "entries");
     if (!out.flush()) {
+        char why[256];
+        system_error_text({static_cast<std::uint32_t>(out.error), true}, why, sizeof why - 1);
         std::fprintf(messages, "%s: the list could not be written to standard output: %s\n", program_name,
-                     std::strerror(out.error));
+                     why);
         status = 1;
     }
     if (page_failure) {

@@ -7,6 +7,8 @@
 #include "dialog/main_dialog.h"
 #include "dialog/resource.h"
 
+#include "filesys/positional_file.h"
+
 #ifdef _WIN32
 #include <shellapi.h>
 #else
@@ -14,8 +16,6 @@
 #include <cstdio>
 
 #include <unistd.h>
-
-#include "filesys/positional_file.h"
 #endif
 
 namespace {
@@ -57,17 +57,10 @@ std::vector<std::string> program_arguments(int, char**) {
 
 bool enter_folder(const std::string& folder, std::string& reason) {
     if (SetCurrentDirectoryW(wide(folder).c_str())) return true;
-    const DWORD error = GetLastError();
-    wchar_t message[512];
-    if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, 512, nullptr) > 0) {
-        reason = narrow(message, CP_UTF8);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                                   reason.back() == '.'))
-            reason.pop_back();
-    } else {
-        reason = "system error " + std::to_string(error);
-    }
+    char text[512];
+    system_error_text(SystemError{static_cast<std::uint32_t>(GetLastError())}, text, sizeof text - 1,
+                      TextCoding::utf8);
+    reason = text;
     return false;
 }
 

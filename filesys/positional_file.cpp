@@ -39,12 +39,19 @@ FileFailure file_failure(bool opened, [[maybe_unused]] SystemError error) {
 
 #ifdef _WIN32
 
-void system_error_text(SystemError error, char* text, std::size_t capacity) {
-    char message[512];
-    const DWORD n =
-        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error.code,
-                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), message, sizeof message, nullptr);
-    if (n > 0)
+void system_error_text(SystemError error, char* text, std::size_t capacity, TextCoding coding) {
+    char message[1024] = "";
+    if (error.c_library) {
+        if (strerror_s(message, sizeof message, static_cast<int>(error.code)) != 0) message[0] = '\0';
+    } else {
+        wchar_t wide[512];
+        if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error.code,
+                           MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), wide, 512, nullptr) == 0 ||
+            WideCharToMultiByte(coding == TextCoding::utf8 ? CP_UTF8 : CP_ACP, 0, wide, -1, message,
+                                sizeof message, nullptr, nullptr) == 0)
+            message[0] = '\0';
+    }
+    if (message[0] != '\0')
         std::snprintf(text, capacity + 1, "%s", message);
     else
         std::snprintf(text, capacity + 1, "system error %lu", static_cast<unsigned long>(error.code));
@@ -120,7 +127,7 @@ std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std
 
 #else
 
-void system_error_text(SystemError error, char* text, std::size_t capacity) {
+void system_error_text(SystemError error, char* text, std::size_t capacity, TextCoding) {
     char buffer[256];
     // GNU's strerror_r returns its text, which may not be in buffer; POSIX's fills buffer.
     struct Pick {

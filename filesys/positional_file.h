@@ -6,8 +6,12 @@
 #include <cstdint>
 
 // An error as the system gives it: errno, or GetLastError on Windows; 0 for none.
+// Why a call failed, as the system numbers it: a Win32 error code on
+// Windows, an errno on Linux; or, with c_library, an errno of the C library's
+// streams, which on Windows is not a Win32 code.
 struct SystemError {
     std::uint32_t code = 0;
+    bool c_library = false;
 };
 
 // What a file that gave no bytes is to a user.
@@ -18,9 +22,16 @@ enum class FileFailure { cannot_open, cannot_read, folder };
 // fails its reads; Windows refuses to open one, as it refuses a locked file.
 FileFailure file_failure(bool opened, SystemError error);
 
+// How a system text is written: in the ANSI code page, as the command line
+// writes every text on Windows, or as UTF-8, as the dialog's are. On Linux
+// the system's text is as it comes, whichever is asked.
+enum class TextCoding { ansi, utf8 };
+
 // The system's own short text for error, without a trailing period or line
-// break, into text with room for capacity characters and the NUL.
-void system_error_text(SystemError error, char* text, std::size_t capacity);
+// break, into text with room for capacity characters and the NUL. The one
+// way from a system error to words, on both systems; safe from any thread.
+void system_error_text(SystemError error, char* text, std::size_t capacity,
+                       TextCoding coding = TextCoding::ansi);
 
 // A file's modification time (seconds since 1970-01-01 UTC) and size in
 // bytes; known is false where the system could not say.
