@@ -1,6 +1,8 @@
 // The dialog program's command line.
 #include "dialog/command_line.h"
 
+#include "listing/programs.h"
+
 namespace {
 
 StartRequest usage_error(std::string message) {
@@ -33,7 +35,8 @@ StartRequest read_command_line(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-    return "Usage: korvo-clockr [FOLDER]\n"
+    return std::string("Usage: ") + dialog_program +
+           " [FOLDER]\n"
            "Shows the rec files of a game's folder in a dialog: level, players and finish time.\n"
            "\n"
            "  FOLDER      the folder to start in, as if started there: the pattern is relative\n"
@@ -41,14 +44,20 @@ std::string help_text() {
            "  -h, --help  print this help and exit\n"
            "  --version   print the version and exit\n"
            "\n"
-           "The dialog needs a display; korvo-clockr-cli lists the same rec files without one.\n"
+           "The dialog needs a display; " +
+           command_line_program +
+           " lists the same rec files without one.\n"
            "Exit status: 0; 1 without a display; 2 on a usage error or a FOLDER that cannot be opened.\n";
 }
 
-std::string version_text(const char* version) { return std::string("korvo-clockr ") + version + "\n"; }
+std::string version_text(const char* version) { return std::string(dialog_program) + " " + version + "\n"; }
 
 const char* no_display_advice() {
-    return "korvo-clockr-cli lists the same rec files without one, e.g. korvo-clockr-cli 'rec/*.rec'";
+    // Kept for the process: the layer holds on to it.
+    static const std::string advice = std::string(command_line_program) +
+                                      " lists the same rec files without one, e.g. " + command_line_program +
+                                      " 'rec/*.rec'";
+    return advice.c_str();
 }
 
 std::string folder_failure_text(const std::string& folder, const char* reason) {

@@ -12,9 +12,10 @@
 #include "cli/outputs/output.h"
 #include "filesys/replacement_file.h"
 #include "listing/listing.h"
+#include "listing/programs.h"
 #include "listing/row_order.h"
 
-inline constexpr const char* program_name = "korvo-clockr-cli";
+inline constexpr const char* program_name = command_line_program;
 inline constexpr const char* program_summary =
     "Lists rec files with their level, player count and finish time.";
 // After the options in --help.
