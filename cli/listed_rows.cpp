@@ -4,6 +4,7 @@
 
 #include "cli/arguments/options.h"
 #include "cli/modes/history.h"
+#include "cli/outputs/shown_text.h"
 #include "filesys/file_names.h"
 
 void ListedRows::begin_pass(const char* pattern) {
@@ -22,8 +23,7 @@ void ListedRows::add_row(int, const ListRow& row) {
 
 void ListedRows::folder_failed(const char* folder, const std::string& why) {
     ++failed_folders_;
-    std::fprintf(messages_, "%s: the folder %s could not be read: %s\n", program_name, *folder ? folder : ".",
-                 why.c_str());
+    say(messages_, std::string("the folder ") + (*folder ? folder : ".") + " could not be read: " + why);
 }
 
 void ListedRows::left_out(const LeftOut& what) {
@@ -39,5 +39,5 @@ void ListedRows::left_out(const LeftOut& what) {
         std::snprintf(why, sizeof why, "the path is longer than %d characters", path_capacity);
     else
         read_text(what.read, why);
-    std::fprintf(messages_, "%s: %s%s: %s\n", program_name, what.folder, what.name, why);
+    say(messages_, std::string(what.folder) + what.name + ": " + why);
 }

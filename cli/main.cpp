@@ -39,6 +39,6 @@ int main(int argc, char** argv) {
     const Terminals terminals{is_terminal(stdout), is_terminal(stderr)};
     // Scripts read text from a pipe or a file, as before; people get the table.
     if (!line.format) line.format = terminals.output ? Format::Table : Format::Text;
-    Output out{stdout};
+    Output out{stdout, 0, terminals.output};
     return run_listing(line, out, stderr, terminals);
 }

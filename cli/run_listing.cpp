@@ -4,6 +4,7 @@
 
 #include "cli/arguments/options.h"
 #include "cli/listed_rows.h"
+#include "cli/outputs/shown_text.h"
 #include "cli/page/page_file.h"
 #include "filesys/file_names.h"
 #include "filesys/folders.h"
@@ -66,7 +67,7 @@ std::string filters_text(const CommandLine& line) {
 std::string nothing_listed(const CommandLine& line, const std::vector<std::string>& patterns,
                            const ListedRows& rows) {
     const std::string where = patterns_text(patterns);
-    std::string text = std::string(program_name) + ": nothing listed: ";
+    std::string text = "nothing listed: ";
     if (rows.runs_read() == 0) return text + "no rec file in " + where;
     const std::string runs =
         rows.runs_read() == 1 ? "the one run" : "all " + std::to_string(rows.runs_read()) + " runs";
@@ -84,17 +85,17 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         if (const SystemError failure = enter_folder(line.folder->c_str()); failure.code != 0) {
             char why[read_text_capacity + 1];
             system_error_text(failure, why, read_text_capacity);
-            std::fprintf(messages, "%s: the folder %s could not be opened: %s\n", program_name,
-                         line.folder->c_str(), why);
+            say(messages, "the folder " + *line.folder + " could not be opened: " + why);
             return 1;
         }
     }
     // Checked where the page would go: -C's folder.
     if (line.report && !page_may_replace(line.report->c_str())) {
-        std::fprintf(messages,
-                     "%s: %s %s: the file is there and is not a page that %s wrote; it is left as it is "
-                     "(give the page a new file's name)\nRun with --help for more information.\n",
-                     program_name, option(OptionId::Report).name, line.report->c_str(), program_name);
+        std::fputs(usage_lines(std::string(option(OptionId::Report).name) + " " + *line.report +
+                               ": the file is there and is not a page that " + program_name +
+                               " wrote; it is left as it is (give the page a new file's name)")
+                       .c_str(),
+                   messages);
         return 2;
     }
     TextReport report;  // one for all passes, fed by the mode, which alone knows what it takes
@@ -124,25 +125,24 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
 
     int status = rows.failed_folders() > 0 ? 1 : 0;
     if (terminals.output && outputs.rows_taken == 0 && rows.failed_folders() == 0)
-        std::fprintf(messages, "%s\n", nothing_listed(line, patterns, rows).c_str());
+        say(messages, nothing_listed(line, patterns, rows));
     if (!line.verbose && rows.left_out_entries() > 0 && terminals.messages)
-        std::fprintf(messages, "%s: %d %s left out; -v says why\n", program_name, rows.left_out_entries(),
-                     rows.left_out_entries() == 1 ? "entry" : "entries");
+        say(messages, std::to_string(rows.left_out_entries()) +
+                          (rows.left_out_entries() == 1 ? " entry" : " entries") + " left out; -v says why");
     if (!out.flush()) {
         char why[256];
         system_error_text({static_cast<std::uint32_t>(out.error), true}, why, sizeof why - 1);
-        std::fprintf(messages, "%s: the list could not be written to standard output: %s\n", program_name,
-                     why);
+        say(messages, std::string("the list could not be written to standard output: ") + why);
         status = 1;
     }
     if (page_failure) {
-        std::fprintf(messages, "%s: %s\n", program_name, page_failure->c_str());
+        say(messages, *page_failure);
         status = 1;
     }
     if (line.txt && rows.failed_folders() == 0 && !report.succeeded()) {
         char why[report_message_room];
         report.describe_failure(why, sizeof why);
-        std::fprintf(messages, "%s: %s\n", program_name, why);
+        say(messages, why);
         status = 1;
     }
     return status;

@@ -8,6 +8,7 @@
 #include "dialog/resource.h"
 
 #include "filesys/positional_file.h"
+#include "listing/programs.h"
 
 #ifdef _WIN32
 #include <shellapi.h>
@@ -161,8 +162,8 @@ int main(int argc, char** argv) {
         case StartRequest::Kind::Help: tell(Stream::Out, help_text()); return 0;
         case StartRequest::Kind::Version: tell(Stream::Out, version_text(CLOCKR_VERSION)); return 0;
         case StartRequest::Kind::UsageError:
-            tell(Stream::Err,
-                 "korvo-clockr: " + request.message + "\nRun with --help for more information.\n");
+            tell(Stream::Err, std::string(dialog_program) + ": " + request.message + "\n" + dialog_program +
+                                  ": run with --help for more information\n");
             return 2;
         case StartRequest::Kind::Dialog: break;
     }

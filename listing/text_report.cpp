@@ -9,20 +9,17 @@ namespace {
 constexpr const char* report_name = "stat.txt";
 constexpr int padded_width = 14;
 
-char* put_padded(char* out, const char* text) {
-    const std::size_t n = std::strlen(text);
-    out = std::copy_n(text, n, out);  // no NUL: the next text follows
-    for (std::size_t i = n; i < padded_width; ++i) *out++ = ' ';
-    return out;
-}
-
 }  // namespace
 
+int format_report_line(char* line, std::size_t room, const char* rec_file, const char* lev_text,
+                       const ListRow& row) {
+    // Each name padded to its column; a longer one pushes the rest along.
+    return std::snprintf(line, room, "%-*s%-*s%s   %s", padded_width, rec_file, padded_width, lev_text,
+                         players_text(row.players), time_text(row).text);
+}
+
 void format_report_line(char* line, const ListRow& row) {
-    char* out = put_padded(line, row.rec_file);
-    out = put_padded(out, level_text(row).text);
-    std::snprintf(out, static_cast<std::size_t>(line + report_line_capacity + 1 - out), "%s   %s",
-                  players_text(row.players), time_text(row).text);
+    format_report_line(line, report_line_capacity + 1, row.rec_file, level_text(row).text, row);
 }
 
 void TextReport::open_once() {

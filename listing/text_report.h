@@ -11,6 +11,10 @@ constexpr int report_line_capacity = path_capacity + level_text_capacity + 1 + 3
 
 // The line for row, without its line end, into line (report_line_capacity + 1 bytes).
 void format_report_line(char* line, const ListRow& row);
+// The same line with its two names as given (the rec file's and the level's
+// text), into line with room bytes; the length it needs, as snprintf says.
+int format_report_line(char* line, std::size_t room, const char* rec_file, const char* lev_text,
+                       const ListRow& row);
 
 // Room for describe_failure's text, terminator included.
 constexpr int report_message_room = replace_path_room + 256;

@@ -99,7 +99,8 @@ TEST_F(Cli, MistypedOptionsAndSwitchValuesAreUsageErrors) {
         const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.out, "") << args;
-        EXPECT_EQ(r.err, "korvo-clockr-cli: " + message + "\nRun with --help for more information.\n")
+        EXPECT_EQ(r.err, "korvo-clockr-cli: " + message +
+                             "\nkorvo-clockr-cli: run with --help for more information\n")
             << args;
     }
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), "old");

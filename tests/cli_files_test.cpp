@@ -131,7 +131,8 @@ TEST_F(Cli, ReportNeverWritesOverAFileThatIsNotOneOfItsPages) {
         EXPECT_EQ(r.err,
                   "korvo-clockr-cli: --report " + std::string(page) +
                       ": the file is there and is not a page that korvo-clockr-cli wrote; it is left as it "
-                      "is (give the page a new file's name)\nRun with --help for more information.\n");
+                      "is (give the page a new file's name)\nkorvo-clockr-cli: run with --help for more "
+                      "information\n");
     }
     EXPECT_EQ(read_file(dir.path() / "rec/a.rec"), rec);
     EXPECT_EQ(read_file(dir.path() / "notes.html"), "<p>");

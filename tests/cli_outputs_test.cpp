@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -288,6 +289,65 @@ TEST(CliJson, EachRowIsTheDocumentNlohmannWouldWrite) {
     std::fclose(file);
     EXPECT_EQ(written, expected + "\n]\n");
     EXPECT_EQ(nlohmann::json::parse(written).size(), std::size(cases));
+}
+
+// Names that command a terminal: a rec file whose name clears the screen and
+// sets the window's title, on a level whose name turns the text red.
+class CliHostileNames : public ::testing::Test {
+protected:
+    CliHostileNames() {
+        fs::create_directory(dir.path() / "rec");
+        write_file(dir / "rec/\x1b[2J\x1b]0;pwned\x07.rec", single_player(on_level("E\x1b[31m.lev", 12)));
+        write_file(dir / "rec/bad\nname.rec", Bytes{1, 2, 3});
+    }
+
+    // The program's standard output on a terminal (script(1)'s), nothing where there is none.
+    std::optional<std::string> on_terminal(const std::string& args) const {
+        const std::string command = "cd '" + dir.path().string() + "' && TZ='" + test_zone +
+                                    "' script -qec \"'" CLOCKR_CLI "' " + args + " 2>.err\" /dev/null >.tty";
+        if (std::system(command.c_str()) != 0) return std::nullopt;
+        return read_file(dir.path() / ".tty");
+    }
+
+    TempDir dir;
+};
+
+// On a terminal every format shows the names with their controls quoted, as
+// a shell reads them back; into a pipe and in stat.txt the bytes are as read.
+TEST_F(CliHostileNames, ATerminalIsShownTheControlsQuotedAndAPipeTheBytes) {
+    const std::string rec = "$'\\033''[2J'$'\\033'']0;pwned'$'\\a''.rec'";
+    const std::string lev = "'E'$'\\033''[31m.lev'";
+    for (const char* format : {"text", "table", "csv", "tsv", "json"}) {
+        SCOPED_TRACE(format);
+        const std::optional<std::string> shown = on_terminal(std::string("--format ") + format);
+        if (!shown) GTEST_SKIP() << "no terminal from script(1)";
+        EXPECT_EQ(shown->find_first_of("\x1b\x07"), std::string::npos) << *shown;
+        if (std::string(format) != "json") {
+            EXPECT_NE(shown->find(rec), std::string::npos) << *shown;
+            EXPECT_NE(shown->find(lev), std::string::npos) << *shown;
+        }
+    }
+    const CliRun piped = cli(dir, "--txt");
+    EXPECT_EQ(piped.status, 0);
+    // A name longer than its column pushes the rest along, as stat.txt has it.
+    const std::string line = "\x1b[2J\x1b]0;pwned\x07.recE\x1b[31m.lev    s   0:27.47";
+    EXPECT_EQ(piped.out, line + "\n");
+    EXPECT_EQ(read_file(dir.path() / "stat.txt"), line + "\r\n");
+}
+
+// A message is one line whatever the value it echoes, terminal or not: -v's
+// entries and a usage error alike.
+TEST_F(CliHostileNames, AMessageEchoesAValueWithItsControlsEscaped) {
+    const CliRun verbose = cli(dir, "-v");
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(verbose.err, "korvo-clockr-cli: rec/bad$'\\n'name.rec: too short to be a rec file\n");
+    const CliRun usage = cli(dir, "--since \"$(printf '2026\\n-\\033[2J')\"");
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(std::count(usage.err.begin(), usage.err.end(), '\n'), 2) << usage.err;
+    EXPECT_EQ(usage.err.find('\x1b'), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("2026$'\\n'-$'\\033'[2J"), std::string::npos) << usage.err;
+    EXPECT_NE(usage.err.find("\nkorvo-clockr-cli: run with --help for more information\n"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST(DialogProcess, AnswersHelpVersionAndUsageErrorsWithoutADisplay) {
         {"--version", 0, "korvo-clockr " CLOCKR_VERSION "\n", "", 0},
         {"--help", 0, "Usage: korvo-clockr [FOLDER]\n", "", 0},
         {"-h game", 0, "Usage: korvo-clockr [FOLDER]\n", "", 0},
-        {"--verbose", 2, "", "korvo-clockr: unknown option --verbose\nRun with --help", 2},
+        {"--verbose", 2, "", "korvo-clockr: unknown option --verbose\nkorvo-clockr: run with --help", 2},
         {"one two", 2, "", "one folder at most", 2},
         // A FOLDER that cannot be started in: its name and the system's reason, no dialog.
         {"missing", 2, "", "korvo-clockr: cannot open the folder missing: No such file or directory\n", 1},

@@ -10,6 +10,7 @@
 
 #include "cli/arguments/options.h"
 #include "cli/local_time.h"
+#include "cli/outputs/shown_text.h"
 
 namespace {
 
@@ -253,10 +254,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
             added[i]->type_name(o.metavar)->check(value_check(o));
         }
     }
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string(program_name) + ": " + usage_error(e) +
-               "\nRun with --help for more information.\n";
-    });
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return usage_lines(usage_error(e)); });
     std::optional<std::string> misuse = misused_option(argc, argv);
     if (!misuse) {
         try {
@@ -275,8 +273,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         misuse = clash(given);
     }
     if (misuse) {
-        std::fprintf(stderr, "%s: %s\nRun with --help for more information.\n", program_name,
-                     misuse->c_str());
+        std::fputs(usage_lines(*misuse).c_str(), stderr);
         return 2;
     }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/outputs/json_writer.h"
+#include "cli/outputs/shown_text.h"
 
 void Cell::set_text(std::string_view utf8) {
     type = Type::text;
@@ -75,9 +76,13 @@ std::size_t shown_width(std::string_view utf8) {
     return width;
 }
 
-std::string_view people_text(const Cell& cell) {
+// A cell's text as people are shown it: null as "-", and on a terminal a
+// text with controls quoted (into room).
+std::string_view people_text(const Output& out, const Cell& cell, std::string& room) {
     if (cell.type == Cell::Type::null) return "-";
-    return cell.text;
+    if (!out.terminal || cell.type != Cell::Type::text || !has_controls(cell.text)) return cell.text;
+    room = shell_quoted(cell.text);
+    return room;
 }
 
 // For people: the widths are measured over the titles and every row; the
@@ -92,7 +97,7 @@ public:
     bool measures() const override { return true; }
     void measure(const Cells& cells) override {
         for (std::size_t c = 0; c < cells.size(); ++c)
-            widths_[c] = std::max(widths_[c], shown_width(people_text(cells[c])));
+            widths_[c] = std::max(widths_[c], shown_width(people_text(out_, cells[c], room_)));
     }
 
     void row(const Cells& cells) override {
@@ -100,7 +105,7 @@ public:
             for (std::size_t c = 0; c < heads_.size(); ++c) put_cell(c, heads_[c].title);
             any_ = true;
         }
-        for (std::size_t c = 0; c < cells.size(); ++c) put_cell(c, people_text(cells[c]));
+        for (std::size_t c = 0; c < cells.size(); ++c) put_cell(c, people_text(out_, cells[c], room_));
         if (block_.size() >= 65536) {
             out_.put(block_);
             block_.clear();
@@ -127,6 +132,7 @@ private:
     std::vector<Column> heads_;
     std::vector<std::size_t> widths_;
     std::string block_;
+    std::string room_;  // a quoted cell's
     bool any_ = false;
 };
 
@@ -162,12 +168,19 @@ public:
         : format_(format), out_(out), heads_(std::move(heads)) {
         out_.put(delimited_line(format_, heads_, nullptr));
     }
-    void row(const Cells& cells) override { out_.put(delimited_line(format_, heads_, &cells)); }
+    void row(const Cells& cells) override {
+        if (!out_.terminal) return out_.put(delimited_line(format_, heads_, &cells));
+        shown_ = cells;
+        for (Cell& cell : shown_)
+            if (cell.type == Cell::Type::text && has_controls(cell.text)) cell.text = shell_quoted(cell.text);
+        out_.put(delimited_line(format_, heads_, &shown_));
+    }
 
 private:
     Format format_;
     Output& out_;
     std::vector<Column> heads_;
+    Cells shown_;  // a row's cells as a terminal is shown them
 };
 
 // One object a line, so that the array can be printed row by row.

@@ -9,10 +9,12 @@
 enum class Format : int { Text, Csv, Json, Table, Tsv };
 
 // Where a printer writes: a stream, and why its first write failed (errno; 0
-// while none has).
+// while none has). On a terminal, names are shown with their controls
+// escaped (shown_text); elsewhere as their bytes.
 struct Output {
     std::FILE* file;
     int error = 0;
+    bool terminal = false;
 
     void put(const char* text);
     void put(char c);

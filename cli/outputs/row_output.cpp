@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/local_time.h"
+#include "cli/outputs/shown_text.h"
 #include "filesys/file_names.h"
 #include "listing/text_report.h"
 
@@ -99,6 +100,15 @@ void RowOutput::measure(const ShownRow& row) {
 void RowOutput::print(const ShownRow& row) {
     if (printer_) return printer_->row(columns_.cells(row));
     char line[report_line_capacity + 1];
+    const LevelText level = level_text(row.row);
+    if (out_.terminal && (has_controls(row.row.rec_file) || has_controls(level.text))) {
+        // The names quoted, so longer than stat.txt's line can be.
+        const std::string rec = shell_quoted(row.row.rec_file), lev = shell_quoted(level.text);
+        std::string quoted(rec.size() + lev.size() + sizeof line, '\0');
+        quoted.resize(static_cast<std::size_t>(
+            format_report_line(quoted.data(), quoted.size(), rec.c_str(), lev.c_str(), row.row)));
+        return out_.put(quoted + '\n');
+    }
     format_report_line(line, row.row);
     out_.put(line);
     out_.put('\n');
