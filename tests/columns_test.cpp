@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/outputs/columns.h"
 #include "cli/outputs/json_writer.h"
 #include "cli/outputs/row_output.h"
@@ -96,6 +98,45 @@ TEST(Columns, NoRowsIsNothingForPeopleAndAnEmptyTableElsewhere) {
     EXPECT_EQ(printed(Format::Text, {}), "");
     EXPECT_EQ(printed(Format::Csv, {}), "name,count,parts,note\r\n");
     EXPECT_EQ(printed(Format::Json, {}), "[]\n");
+}
+
+// A text that a spreadsheet would take as a formula is written with a quote
+// before it in CSV and TSV, in quotes where CSV needs them; a number, even a
+// negative one, and JSON's texts are as they are.
+TEST(Columns, ATextThatBeginsAFormulaIsKeptText) {
+    const std::vector<ColumnOf<Thing>> columns = {
+        {{"name", "name"}, [](Cell& cell, const Thing& t) { cell.set_text(t.name); }},
+        {{"count", "count"}, [](Cell& cell, const Thing& t) { cell.set_number(t.count); }},
+    };
+    struct Case {
+        const char* name;
+        const char* csv;
+        const char* tsv;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http:evil\",\"x\").rec", "\"'=HYPERLINK(\"\"http:evil\"\",\"\"x\"\").rec\",-3\r\n",
+         "'=HYPERLINK(\"http:evil\",\"x\").rec\t-3\n"},
+        {"+1.rec", "'+1.rec,-3\r\n", "'+1.rec\t-3\n"},
+        {"-2+3.rec", "'-2+3.rec,-3\r\n", "'-2+3.rec\t-3\n"},
+        {"@SUM(A1).rec", "'@SUM(A1).rec,-3\r\n", "'@SUM(A1).rec\t-3\n"},
+        {"\t=1.rec", "'\t=1.rec,-3\r\n", "'\\t=1.rec\t-3\n"},
+        {"\r=1.rec", "\"'\r=1.rec\",-3\r\n", "'\\r=1.rec\t-3\n"},
+        {"a=1.rec", "a=1.rec,-3\r\n", "a=1.rec\t-3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Thing thing{c.name, -3, true, {}};
+        for (const Format format : {Format::Csv, Format::Tsv}) {
+            Columns<Thing> chosen(columns, format);
+            EXPECT_EQ(delimited_line(format, chosen.heads(), &chosen.cells(thing)),
+                      format == Format::Csv ? c.csv : c.tsv);
+        }
+        Columns<Thing> json_columns(columns, Format::Json);
+        std::string json;
+        JsonWriter writer(json);
+        json_object(writer, nullptr, json_columns.heads(), json_columns.cells(thing));
+        EXPECT_EQ(nlohmann::json::parse(json)["name"], c.name);
+    }
 }
 
 // The typed time cells of a finished run, of one whose time is no number,

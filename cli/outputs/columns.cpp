@@ -212,9 +212,18 @@ std::string delimited_line(Format format, const std::vector<Column>& heads, cons
     for (std::size_t c = 0; c < heads.size(); ++c) {
         if (c > 0) line += csv ? ',' : '\t';
         std::string_view text = heads[c].title;
-        if (cells)
-            text = (*cells)[c].type == Cell::Type::null ? std::string_view()
-                                                        : std::string_view((*cells)[c].text);
+        std::string guarded;
+        if (cells) {
+            const Cell& cell = (*cells)[c];
+            text = cell.type == Cell::Type::null ? std::string_view() : std::string_view(cell.text);
+            // A spreadsheet takes a text so begun as a formula: a quote before
+            // it keeps it text (OWASP's advice on CSV injection).
+            if (cell.type == Cell::Type::text && !text.empty() &&
+                std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+                guarded = "'" + std::string(text);
+                text = guarded;
+            }
+        }
         if (csv)
             put_csv_field(line, text);
         else
