@@ -5,11 +5,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QRubberBand>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 
 #include "win32qt/dialog_manager.h"
 #include "win32qt/list_model.h"
+#include "win32qt/list_painting.h"
 #include "win32qt/window.h"
 
 namespace win32qt {
@@ -135,62 +133,6 @@ protected:
 
 private:
     Window& list_;
-};
-
-// Report view without full-row select: a selected row is highlighted on its
-// first column's text only, and the focused row has a dotted rectangle there
-// while the list has the focus. The other columns never show either.
-class CellPainter final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        const bool selected = option.state & QStyle::State_Selected;
-        const bool focused = (option.state & QStyle::State_HasFocus) && focus_cues_shown(*option.widget);
-        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-        QStyledItemDelegate::paint(painter, plain, index);
-        if (index.column() != 0 || !(selected || focused)) return;
-        const QString text = index.data(Qt::DisplayRole).toString();
-        const QWidget* view = option.widget;
-        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        QRect label = option.rect;
-        label.setWidth(
-            std::min(option.rect.width(), option.fontMetrics.horizontalAdvance(text) + 2 * margin));
-        painter->save();
-        if (selected) {
-            painter->fillRect(label, option.palette.brush(QPalette::Highlight));
-            painter->setPen(option.palette.color(QPalette::HighlightedText));
-            const QRect room = option.rect.adjusted(margin, 0, -margin, 0);
-            const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, room.width());
-            painter->drawText(room, Qt::AlignLeft | Qt::AlignVCenter, shown);
-        }
-        if (focused) {
-            QPen dots(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text), 0);
-            dots.setDashPattern({1, 1});
-            painter->setPen(dots);
-            painter->setBrush(Qt::NoBrush);
-            painter->drawRect(label.adjusted(0, 0, -1, -1));
-        }
-        painter->restore();
-    }
-};
-
-// Scroll bars as wide as Windows' (SM_CXVSCROLL), so that the columns need
-// the horizontal one exactly when they do there and as many rows show; and
-// no row-wide highlight under the cells (CellPainter draws the selection).
-class ListStyle final : public QProxyStyle {
-public:
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_ScrollBarExtent) return 17;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element == PE_PanelItemViewRow) return;
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
 };
 
 // The keys and clicks of a Windows list view in report view: a row at a
