@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include <date/date.h>
 
@@ -176,8 +177,47 @@ std::optional<LocalDay> local_day(std::int64_t seconds) {
     return LocalDay{static_cast<std::int64_t>(start), static_cast<std::int64_t>(after)};
 }
 
+namespace {
+
+// A calendar period of local days: its first, and the first after it.
+struct Period {
+    date::local_days first, next;
+};
+
+// A month ("2026-11"), or the week or month that holds now or the one before
+// it; weeks begin on Monday, as ISO 8601 has them.
+std::optional<Period> calendar_period(const std::string& when, std::int64_t now) {
+    if (has_shape(when, "9999-99")) {
+        const date::year_month month{date::year{std::stoi(when.substr(0, 4))},
+                                     date::month{static_cast<unsigned>(std::stoi(when.substr(5, 2)))}};
+        if (!month.ok()) return std::nullopt;
+        return Period{date::local_days{month / 1}, date::local_days{(month + date::months{1}) / 1}};
+    }
+    const bool last = when == "last-week" || when == "last-month";
+    if (!last && when != "this-week" && when != "this-month") return std::nullopt;
+    const std::optional<date::local_seconds> local_now = local_at(now);
+    if (!local_now) return std::nullopt;
+    const date::local_days today = date::floor<date::days>(*local_now);
+    if (when.ends_with("week")) {
+        const date::local_days monday =
+            today - date::days{(date::weekday{today} - date::Monday).count()} - date::days{last ? 7 : 0};
+        return Period{monday, monday + date::days{7}};
+    }
+    const date::year_month_day ymd{today};
+    const date::year_month month = ymd.year() / ymd.month() - date::months{last ? 1 : 0};
+    return Period{date::local_days{month / 1}, date::local_days{(month + date::months{1}) / 1}};
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parse_when(const std::string& when, Bound bound, std::int64_t now) {
     if (const std::optional<std::int64_t> age = age_seconds(when)) return now - *age;
+    if (const std::optional<Period> period = calendar_period(when, now)) {
+        if (bound == Bound::Since) return from_local(period->first);
+        const std::optional<std::int64_t> end = from_local(period->next);
+        if (!end) return std::nullopt;
+        return *end - 1;
+    }
     const bool day_only = has_shape(when, "9999-99-99");
     const bool to_minute = has_shape(when, "9999-99-99T99:99") || has_shape(when, "9999-99-99 99:99");
     const bool to_second = has_shape(when, "9999-99-99T99:99:99") || has_shape(when, "9999-99-99 99:99:99");

@@ -27,7 +27,10 @@ std::optional<LocalDay> local_day(std::int64_t seconds);
 enum class Bound : int { Since, Until };
 
 // WHEN as seconds since 1970-01-01 UTC: "YYYY-MM-DD", "YYYY-MM-DDTHH:MM" or
-// "YYYY-MM-DDTHH:MM:SS" (a space in place of the T too) in local time, or an
-// age before now (a whole number of hours, days or weeks: "36h", "10d",
-// "2w"). Nothing for anything else.
+// "YYYY-MM-DDTHH:MM:SS" (a space in place of the T too) in local time; a
+// calendar period of local time, a month ("2026-11") or the week or month of
+// now or before it ("this-week", "last-week", "this-month", "last-month";
+// weeks begin on Monday), from its first second with Since and through its
+// last with Until; or an age before now (a whole number of hours, days or
+// weeks: "36h", "10d", "2w"). Nothing for anything else.
 std::optional<std::int64_t> parse_when(const std::string& when, Bound bound, std::int64_t now);

@@ -186,7 +186,8 @@ TEST(CliHelp, SuffixesSayWhatTheTableSays) {
         {OptionId::External, "NAME: at most 19 characters; one level filter at most"},
         {OptionId::Players, "N: 1 or 2"},
         {OptionId::Since,
-         "WHEN: YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time, or an age before now: a whole number "
+         "WHEN: YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time; a month, YYYY-MM, or this-week, "
+         "last-week, this-month or last-month (weeks begin on Monday); or an age before now: a whole number "
          "with h, d or w, as 36h, 10d, 2w"},
         {OptionId::Format, "FORMAT: text, csv, tsv, json or table"},
         {OptionId::Reverse, "with --sort"},

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "cli/local_time.h"
 #include "support/cli_run.h"
 namespace {
 
@@ -112,6 +115,64 @@ TEST(CliDates, EachRowHasTheOffsetOfItsMomentWhereItChangesMidHour) {
               "f.rec     internal 1  s    0:27.47  2026-03-29 03:29\n"
               "g.rec     internal 1  s    0:27.47  2026-03-29 03:30\n"
               "h.rec     internal 1  s    0:27.47  2026-03-29 04:00\n");
+}
+
+// The calendar periods in test_zone, from a Wednesday of the week the
+// clocks went forward and from early January: weeks begin on Monday, a
+// month's end carries into the next year, and a week with the change to
+// summer time has 167 hours.
+TEST(CliDates, APeriodIsItsLocalDaysFromTheFirstSecondThroughTheLast) {
+    const char* const saved = std::getenv("TZ");
+    const std::string before = saved ? saved : "";
+    setenv("TZ", test_zone, 1);
+    tzset();
+    constexpr std::int64_t april_1st = 1775030400;    // Wednesday 2026-04-01 10:00 CEST
+    constexpr std::int64_t january_5th = 1799146800;  // Tuesday 2027-01-05 12:00 CET
+    struct Case {
+        const char* when;
+        std::int64_t now;
+        std::optional<std::int64_t> since, until;
+    };
+    const Case cases[] = {
+        {"this-week", april_1st, 1774821600, 1775426399},     // Monday 03-30 to Sunday 04-05
+        {"last-week", april_1st, 1774220400, 1774821599},     // Monday 03-23 CET to Sunday 03-29 CEST
+        {"this-month", april_1st, 1774994400, 1777586399},    // April
+        {"last-month", april_1st, 1772319600, 1774994399},    // March, into summer time
+        {"2026-11", april_1st, 1793487600, 1796079599},       // a month named, back in winter time
+        {"2026-12", april_1st, 1796079600, 1798757999},       // through the year's last second
+        {"last-month", january_5th, 1796079600, 1798757999},  // December, the year before
+        {"last-week", january_5th, 1798412400, 1799017199},   // across the new year
+        {"2026-13", april_1st, std::nullopt, std::nullopt},
+        {"2026-00", april_1st, std::nullopt, std::nullopt},
+        {"2026-1", april_1st, std::nullopt, std::nullopt},
+        {"month", april_1st, std::nullopt, std::nullopt},
+        {"1m", april_1st, std::nullopt, std::nullopt},
+        {"last month", april_1st, std::nullopt, std::nullopt},
+        {"this-year", april_1st, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.when) + " from " + std::to_string(c.now));
+        EXPECT_EQ(parse_when(c.when, Bound::Since, c.now), c.since);
+        EXPECT_EQ(parse_when(c.when, Bound::Until, c.now), c.until);
+    }
+    if (saved)
+        setenv("TZ", before.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+// A period and the runs it keeps, and a wrong one named with the forms.
+TEST_F(CliRuns, SinceAndUntilTakeAMonth) {
+    EXPECT_EQ(cli(dir, "--since 2026-03 --until 2026-03 rec/a.rec rec/b.rec").out,
+              std::string(line_a) + line_b);
+    EXPECT_EQ(cli(dir, "--until 2026-02 --best").out, "");
+    EXPECT_EQ(cli(dir, "--since 2026-04").out, "");
+    const CliRun wrong = cli(dir, "--since 2026-3");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("'2026-3' is no date, time, period or age; expects "), std::string::npos)
+        << wrong.err;
+    EXPECT_NE(wrong.err.find("this-week, last-week, this-month or last-month"), std::string::npos);
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ CLI::Validator value_check(const Option& option) {
                         if (value == c.name) return {};
                     return "'" + value + "' is unknown";
                 case ValueKind::When:
-                    if (!parse_when(value, Bound::Since, 0)) return "'" + value + "' is no date, time or age";
+                    if (!parse_when(value, Bound::Since, 0))
+                        return "'" + value + "' is no date, time, period or age";
                     return {};
                 case ValueKind::None: break;
             }

@@ -5,8 +5,9 @@
 namespace {
 
 const char* const when_forms =
-    "YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time, or an age before now: a whole number with "
-    "h, d or w, as 36h, 10d, 2w";
+    "YYYY-MM-DD or YYYY-MM-DD[T ]HH:MM[:SS] in local time; a month, YYYY-MM, or this-week, last-week, "
+    "this-month or last-month (weeks begin on Monday); or an age before now: a whole number with h, d or "
+    "w, as 36h, 10d, 2w";
 
 // "a, b or c"
 std::string listed(std::span<const Choice> choices) {
