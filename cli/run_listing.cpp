@@ -78,6 +78,13 @@ std::string nothing_listed(const CommandLine& line, const std::vector<std::strin
     return text + std::string(option(OptionId::Best).name) + " found no finished run in " + where;
 }
 
+// "1 run", "2,728 runs": n with its thousands apart, and the noun.
+std::string counted(std::int64_t n, const char* noun) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + " " + noun + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Terminals terminals) {
@@ -99,7 +106,7 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         return 2;
     }
     TextReport report;  // one for all passes, fed by the mode, which alone knows what it takes
-    ModeOutputs outputs{out, line.txt ? &report : nullptr, {}};
+    ModeOutputs outputs(out, line.txt ? &report : nullptr, terminals.messages && (line.txt || line.report));
     const std::unique_ptr<ModeSink> mode = make_mode(line, outputs);
     ListedRows rows(*mode, outputs, line, messages);
     std::vector<std::string> patterns;
@@ -144,6 +151,13 @@ int run_listing(const CommandLine& line, Output& out, std::FILE* messages, Termi
         report.describe_failure(why, sizeof why);
         say(messages, why);
         status = 1;
+    }
+    // People are told what was written where; scripts know.
+    if (terminals.messages && rows.failed_folders() == 0) {
+        const std::string what = ": " + counted(outputs.rows_taken, "run") + " on " +
+                                 counted(static_cast<std::int64_t>(outputs.levels_taken.size()), "level");
+        if (line.report && !page_failure) say(messages, "wrote " + *line.report + what);
+        if (line.txt && report.succeeded()) say(messages, "wrote stat.txt" + what);
     }
     return status;
 }

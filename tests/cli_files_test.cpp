@@ -22,6 +22,30 @@ TEST_F(Cli, TxtAlsoWritesStatTxt) {
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), crlf);
 }
 
+// Where standard error is a terminal, people are told what was written and
+// how much; into a pipe or a file nothing is said.
+TEST(CliWrote, ATerminalIsToldWhatWasWritten) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    const Bytes run = single_player(on_level("QWQUU001.LEV", 12));
+    for (int i = 0; i < 1001; ++i) write_file(dir / ("rec/" + std::to_string(i) + ".rec"), run);
+    write_file(dir / "rec/other.rec", two_player(on_level("Foo.lev", 3), on_level("Foo.lev", 4)));
+    const CliRun piped = cli(dir, "--report page.html --txt");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && script -qec \"'" CLOCKR_CLI
+                                "' --report page.html --txt --internals >/dev/null\" /dev/null >.tty";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no terminal from script(1)";
+    EXPECT_EQ(read_file(dir.path() / ".tty"),
+              "korvo-clockr-cli: wrote page.html: 1,001 runs on 1 level\r\n"
+              "korvo-clockr-cli: wrote stat.txt: 1,001 runs on 1 level\r\n");
+    const std::string all = "cd '" + dir.path().string() +
+                            "' && script -qec \"'" CLOCKR_CLI "' --txt >/dev/null\" /dev/null >.tty";
+    ASSERT_EQ(std::system(all.c_str()), 0);
+    EXPECT_EQ(read_file(dir.path() / ".tty"), "korvo-clockr-cli: wrote stat.txt: 1,002 runs on 2 levels\r\n");
+}
+
 TEST_F(Cli, UnwritableStatTxtExitsOneAndStillPrints) {
     fs::create_directory(dir.path() / "stat.txt");
     const CliRun r = cli(dir, "--txt");

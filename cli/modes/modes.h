@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/arguments/command_line.h"
 #include "cli/outputs/output.h"
 #include "listing/list_row.h"
+#include "listing/row_order.h"
 #include "listing/text_report.h"
 
 // Where the rows' file times and sizes come from: the pass, which costs a
@@ -25,17 +27,32 @@ FactsFrom facts_from(const CommandLine& line);
 // What every mode writes to: the output, stat.txt with the rows it takes,
 // and each pass's folder, which the rows' names are in.
 struct ModeOutputs {
+    ModeOutputs(Output& out, TextReport* report, bool count_levels)
+        : out(out), report(report), count_levels(count_levels) {}
+
     Output& out;
     TextReport* report;  // stat.txt, or null without --txt
     std::vector<std::string> folders;
     int rows_taken = 0;
+    // With count_levels, the levels of the rows taken (whatever their
+    // player count), for a terminal's word on what was written.
+    bool count_levels = false;
+    std::unordered_set<std::string> levels_taken;
 
-    // The one way to stat.txt: a row printed, summed up or shown as an improvement.
+    // The one way to stat.txt: a row printed, summed up or shown as an
+    // improvement; the page's runs too.
     void take(const ListRow& row) {
         if (report) report->add_row(rows_taken, row);
         ++rows_taken;
+        if (count_levels) {
+            RowKeys level = row_keys(row);
+            level.players = 1;
+            level_key(level, key_room);
+            levels_taken.insert(key_room);
+        }
     }
     std::string path(std::uint32_t pass, const char* rec_file) const { return folders[pass] + rec_file; }
+    std::string key_room;  // take()'s, reused
 };
 
 // What the page says of the passes, once they are over.
