@@ -55,7 +55,8 @@ void put_line(std::string& out, const char* css_class, std::int64_t x1, std::int
 }
 
 // A label at (x, y), places in tenths of a pixel.
-void put_label(std::string& out, std::int64_t x, std::int64_t y, const char* anchor, const std::string& text) {
+void put_label(std::string& out, std::int64_t x, std::int64_t y, const char* anchor,
+               const std::string& text) {
     out += "<text x=";
     put_coordinate(out, x);
     out += " y=";
@@ -130,7 +131,8 @@ void put_series(std::string& out, const Chart& chart, const Series& s, const Axi
         put_coordinate(out, x.place(day));
         out += " cy=";
         put_coordinate(out, chart.y.place(value));
-        out += "><title>" + local_day_text(day) + ": " + chart.point_text(s.kind, value) + "</title></circle>";
+        out +=
+            "><title>" + local_day_text(day) + ": " + chart.point_text(s.kind, value) + "</title></circle>";
     }
 }
 
