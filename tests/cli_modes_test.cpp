@@ -120,7 +120,20 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
                   "\n"
                   "\ninternal levels 1 to 55, two-player: 2 of 55 finished, total 1:15.54\n"
                   "missing: " +
-                  levels_except({2, 10}) + "\n");
+                  levels_except({2, 10}) +
+                  "\n"
+                  // Then each level's coaching figures: its last run, the share
+                  // finished, the median of its latest finished runs (the lower
+                  // middle of two) and what practice could save on it.
+                  "\nlev file     s/m  last run    finish rate  median of last 10  possible save\n"
+                  "internal 2   s    2026-03-03           0%                  -              -\n"
+                  "internal 2   m    2026-03-04         100%            1:08.68        0:00.00\n"
+                  "internal 10  s    2026-03-02         100%            0:27.47        0:00.00\n"
+                  "internal 10  m    2026-03-09         100%            0:06.86        0:00.00\n"
+                  "internal 55  s    2026-04-10         100%            3:48.93        0:00.00\n"
+                  "Alpha.lev    s    2026-03-08         100%            1:00.00        0:00.00\n"
+                  "Bar.lev      s    2026-03-07           0%                  -              -\n"
+                  "Foo.lev      s    2026-03-06         100%           0:-2.-28        0:00.00\n");
     EXPECT_EQ(wider_than(r.out, 80), std::vector<std::string>{});
     // stat.txt holds the rows summed up, in pass order.
     EXPECT_EQ(read_file(dir.path() / "stat.txt"), with_crlf(cli(dir, "").out));
@@ -154,13 +167,19 @@ TEST_F(CliRuns, SummaryCountsRunsBestTimesAndTheInternalTotal) {
     EXPECT_EQ(two_player["missing"].size(), 53u);
 
     // Filters and --players narrow what is summed up.
-    EXPECT_EQ(cli(dir, "--summary --format csv --players 1 --internal 10").out,
-              "lev file,s/m,runs,finished,best time,best rec file,best path,best modified\r\n"
-              "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec,2026-03-01T11:00:00Z\r\n"
-              "\r\n"
-              "s/m,internal levels finished,of,time,missing\r\n"
-              "s,1,55,0:27.47," +
-                  levels_except({10}) + "\r\n");
+    EXPECT_EQ(
+        cli(dir, "--summary --format csv --players 1 --internal 10").out,
+        "lev file,s/m,runs,finished,best time,best rec file,best path,best modified,last run,"
+        "finish rate,median of last 10,possible save\r\n"
+        "internal 10,s,2,2,0:27.47,a.rec,rec/a.rec,2026-03-01T11:00:00Z,2026-03-02T11:00:00Z,100%,0:27.47,"
+        "0:00.00\r\n"
+        "\r\n"
+        "s/m,internal levels finished,of,time,missing\r\n"
+        "s,1,55,0:27.47," +
+            levels_except({10}) +
+            "\r\n"
+            "\r\n"
+            "practise next,lev file,s/m,possible save,last run\r\n");
     const nlohmann::json two = nlohmann::json::parse(cli(dir, "--summary --format json --players 2").out);
     EXPECT_EQ(two["levels"].size(), 2u);
     EXPECT_EQ(two["internal_total"], nullptr);
@@ -199,13 +218,59 @@ TEST_F(CliRuns, SummaryPrintsTheTotalsThatApply) {
         EXPECT_EQ(json["internal_total_two_player"].is_null(),
                   std::find(totals.begin(), totals.end(), two_player) == totals.end());
     }
-    EXPECT_EQ(cli(dir, "--summary --format tsv --externals --players 1").out,
-              "lev file\ts/m\truns\tfinished\tbest time\tbest rec file\tbest path\tbest modified\n"
-              "Alpha.lev\ts\t1\t1\t1:00.00\th.rec\trec/h.rec\t2026-03-08T11:00:00Z\n"
-              "Bar.lev\ts\t1\t0\t\t\t\t\n"
-              "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\n"
-              "\n"
-              "s/m\tinternal levels finished\tof\ttime\tmissing\n");
+    EXPECT_EQ(
+        cli(dir, "--summary --format tsv --externals --players 1").out,
+        "lev file\ts/m\truns\tfinished\tbest time\tbest rec file\tbest path\tbest modified\tlast run\t"
+        "finish rate\tmedian of last 10\tpossible save\n"
+        "Alpha.lev\ts\t1\t1\t1:00.00\th.rec\trec/h.rec\t2026-03-08T11:00:00Z\t2026-03-08T11:00:00Z\t100%\t"
+        "1:00.00\t0:00.00\n"
+        "Bar.lev\ts\t1\t0\t\t\t\t\t2026-03-07T11:00:00Z\t0%\t\t\n"
+        "Foo.lev\ts\t2\t2\t0:-2.-28\tf.rec\trec/f.rec\t2026-03-06T11:00:00Z\t2026-03-06T11:00:00Z\t100%\t"
+        "0:-2.-28\t0:00.00\n"
+        "\n"
+        "s/m\tinternal levels finished\tof\ttime\tmissing\n"
+        "\n"
+        "practise next\tlev file\ts/m\tpossible save\tlast run\n");
+}
+
+// --summary says where practice would pay: the level with time to save, and
+// the one left alone for eight weeks or more before the newest run.
+TEST(CliSummary, PractiseNextNamesTheLevelsWithTimeToSaveAndThoseLeftAlone) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "rec");
+    const struct {
+        const char* name;
+        const char* level;
+        double finish;
+        std::int64_t day;  // after march_1st_noon
+    } runs[] = {{"a.rec", "QWQUU001.LEV", 12, 0},
+                {"b.rec", "QWQUU001.LEV", 13, 1},
+                {"c.rec", "QWQUU001.LEV", 13, 70},
+                {"d.rec", "QWQUU002.LEV", 20, 10}};
+    for (const auto& r : runs) {
+        write_file(dir / (std::string("rec/") + r.name), single_player(on_level(r.level, r.finish)));
+        set_modified(dir.path() / "rec" / r.name, march_1st_noon + r.day * day);
+    }
+    const CliRun text = cli(dir, "--summary");
+    EXPECT_EQ(text.status, 0);
+    const std::string practice =
+        "\npractise next  lev file    s/m  possible save  last run\n"
+        "time save      internal 1  s          0:02.29  2026-05-10\n"
+        "not played     internal 2  s          0:00.00  2026-03-11\n";
+    ASSERT_GE(text.out.size(), practice.size());
+    EXPECT_EQ(text.out.substr(text.out.size() - practice.size()), practice);
+    const nlohmann::json json = nlohmann::json::parse(cli(dir, "--summary --format json").out);
+    const nlohmann::json& next = json["practise_next"];
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_EQ(next[0]["reason"], "time save");
+    EXPECT_EQ(next[0]["lev_file"], "internal 1");
+    EXPECT_EQ(next[0]["possible_save_cs"], 2976 - 2747);  // the median 0:29.76 less the best 0:27.47
+    EXPECT_EQ(next[1]["reason"], "not played");
+    EXPECT_EQ(next[1]["internal_level"], 2);
+    EXPECT_EQ(next[1]["possible_save"], "0:00.00");  // its one run is its best
+    EXPECT_EQ(next[1]["last_run"], "2026-03-11T11:00:00Z");
+    EXPECT_EQ(json["levels"][0]["median"], "0:29.76");
+    EXPECT_EQ(json["levels"][0]["finish_rate"], 1.0);
 }
 
 // A history for --history over CliRuns: on level 10 j lowers a's best, k

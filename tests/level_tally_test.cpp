@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/modes/level_tally.h"
+#include "cli/modes/summary.h"
 #include "support/row_texts.h"
 
 namespace {
@@ -124,6 +126,83 @@ TEST(BestRuns, KeepEachLevelsBestRunWhole) {
         }
     }
     EXPECT_GT(kept, 5);
+}
+
+// A finished run on internal level `level` of value time (hundredths), its
+// file modified at day (in days since 1970), or undated.
+ListRow timed(int level, std::int32_t time, std::optional<std::int64_t> day, bool finished = true) {
+    ListRow row =
+        run("x.rec", ("internal " + std::to_string(level)).c_str(), "s",
+            finished ? "0:00.00" : "not finished", day ? std::optional(*day * 86400) : std::nullopt);
+    row.time = finished ? time : 0;
+    return row;
+}
+
+// The typical time is the median of the ten latest finished runs by their
+// file's date, the lower middle of an even number; the time save is it less
+// the best of every run, dated or not; an unfinished or undated run is no
+// recent finished one.
+TEST(LevelTally, TheTypicalTimeIsTheMedianOfTheLatestTenFinishedRuns) {
+    LevelTally tally;
+    std::size_t id = 0;
+    // Three old runs, the ten latest added out of order, an undated best, a
+    // later unfinished run.
+    for (const auto& [time, day] : {std::pair{1000, 1}, {3000, 2}, {3100, 3}})
+        tally.add(timed(3, time, day), id++);
+    for (const int k : {7, 2, 9, 0, 4, 1, 8, 3, 6, 5}) tally.add(timed(3, 2000 + 100 * k, 10 + k), id++);
+    tally.add(timed(3, 900, std::nullopt), id++);
+    tally.add(timed(3, 0, 30, false), id++);
+    const LevelStats& level = tally.groups()[0];
+    ASSERT_EQ(level.recent.size(), recent_runs_kept);
+    for (std::size_t k = 0; k < level.recent.size(); ++k)
+        EXPECT_EQ(level.recent[k].time, static_cast<std::int32_t>(2000 + 100 * k)) << k;
+    EXPECT_EQ(recent_median(level), 2400);  // of 2000 to 2900: 2400 and 2500 in the middle
+    EXPECT_EQ(level.best_time, 900);
+    EXPECT_EQ(possible_time_save(level), 1500);
+    EXPECT_EQ(level.last_modified, 30 * 86400);
+
+    // Fewer runs: an odd number has its middle; none dated, no median.
+    LevelTally few;
+    for (const auto& [time, day] : {std::pair{500, 1}, {300, 2}, {400, 2}})
+        few.add(timed(4, time, day), id++);
+    few.add(timed(5, 700, std::nullopt), id++);
+    EXPECT_EQ(recent_median(few.groups()[0]), 400);
+    EXPECT_EQ(possible_time_save(few.groups()[0]), 100);
+    EXPECT_EQ(recent_median(few.groups()[1]), std::nullopt);
+    EXPECT_EQ(possible_time_save(few.groups()[1]), std::nullopt);
+}
+
+// What to practise: the largest time saves first, at most five, none where
+// nothing is to be saved; and the levels last run eight weeks or more before
+// the newest run, the longest ago first; equal ones in the level order.
+TEST(LevelTally, PractiseNextIsTheLargestSavesAndTheLevelsLeftAlone) {
+    LevelTally tally;
+    std::size_t id = 0;
+    // Three runs a level, the best the oldest: the median (the middle one)
+    // is the typical time, and the last run on day.
+    const auto three = [&](int level, std::int32_t best, std::int32_t typical, std::int64_t day) {
+        tally.add(timed(level, best, day - 2), id++);
+        tally.add(timed(level, typical, day - 1), id++);
+        tally.add(timed(level, typical, day), id++);
+    };
+    three(1, 1000, 1500, 100);        // save 500
+    three(2, 1000, 2500, 100);        // save 1500
+    three(3, 1000, 1000, 100);        // nothing to save
+    three(4, 1000, 1500, 100);        // save 500, after level 1 in the level order
+    three(5, 1000, 1100, 100);        // save 100
+    three(6, 1000, 1200, 100);        // save 200
+    three(7, 1000, 1300, 100);        // save 300: the sixth largest of seven
+    three(8, 1000, 1000, 100 - 57);   // last run 57 days before the newest
+    three(9, 1000, 1000, 100 - 56);   // 56: eight weeks to the day
+    three(10, 1000, 1000, 100 - 55);  // 55: played within the eight weeks
+    three(11, 1000, 1000, 100 - 70);
+    const PractiseNext next = practise_next(tally);
+    const std::vector<LevelStats>& groups = tally.groups();
+    std::vector<int> saves, left;
+    for (const std::size_t g : next.largest_save) saves.push_back(groups[g].internal);
+    for (const std::size_t g : next.not_played) left.push_back(groups[g].internal);
+    EXPECT_EQ(saves, (std::vector<int>{2, 1, 4, 7, 6}));
+    EXPECT_EQ(left, (std::vector<int>{11, 8, 9}));
 }
 
 }  // namespace

@@ -2,6 +2,35 @@
 
 #include <algorithm>
 
+namespace {
+
+// Adds run to the latest runs, keeping them in order and no more than are kept.
+void keep_recent(std::vector<LevelStats::Recent>& recent, const LevelStats::Recent& run) {
+    const auto later = [](const LevelStats::Recent& a, const LevelStats::Recent& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.id < b.id;
+    };
+    if (recent.size() == recent_runs_kept && !later(recent.front(), run)) return;
+    recent.insert(std::upper_bound(recent.begin(), recent.end(), run, later), run);
+    if (recent.size() > recent_runs_kept) recent.erase(recent.begin());
+}
+
+}  // namespace
+
+std::optional<std::int32_t> recent_median(const LevelStats& level) {
+    if (level.recent.empty()) return std::nullopt;
+    std::vector<std::int32_t> times;
+    for (const LevelStats::Recent& run : level.recent) times.push_back(run.time);
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>((times.size() - 1) / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
+}
+
+std::optional<std::int64_t> possible_time_save(const LevelStats& level) {
+    const std::optional<std::int32_t> median = recent_median(level);
+    if (!median || !level.best) return std::nullopt;
+    return std::int64_t{*median} - level.best_time;
+}
+
 LevelTally::Added LevelTally::add(const RowKeys& row, std::optional<std::int64_t> modified, std::size_t id) {
     level_key(row, key_);
     const auto [at, added] = by_key_.try_emplace(key_, groups_.size());
@@ -18,6 +47,7 @@ LevelTally::Added LevelTally::add(const RowKeys& row, std::optional<std::int64_t
     if (modified) level.last_modified = std::max(level.last_modified.value_or(*modified), *modified);
     if (!row.finished) return result;
     ++level.finished;
+    if (modified) keep_recent(level.recent, {*modified, id, row.time});
     if (level.best) result.previous_best = level.best_time;
     // The earliest of the lowest: a later equal time is no better.
     if (level.best && row.time >= level.best_time) return result;

@@ -27,7 +27,27 @@ struct LevelStats {
     std::int32_t best_time = 0;       // once best is set
     // The file times of the best run and of the latest run, where known.
     std::optional<std::int64_t> best_modified, last_modified;
+    // The latest finished runs whose file time is known, at most
+    // recent_runs_kept, oldest first (equal times in the order of their ids).
+    struct Recent {
+        std::int64_t modified;
+        std::size_t id;
+        std::int32_t time;
+    };
+    std::vector<Recent> recent;
 };
+
+// How many of a level's latest finished runs its typical time is taken from.
+constexpr std::size_t recent_runs_kept = 10;
+
+// The median of the level's latest finished runs, the lower of the two
+// middle times where they are even in number: a time the player ran. None
+// without a finished run whose file time is known.
+std::optional<std::int32_t> recent_median(const LevelStats& level);
+
+// What practice could save on the level, as split timers show it: the median
+// of its latest finished runs less its best. None where either is missing.
+std::optional<std::int64_t> possible_time_save(const LevelStats& level);
 
 // The level and player count's keys, as a row of it has them.
 inline RowKeys row_keys(const LevelStats& level) {

@@ -12,10 +12,11 @@
 #include "filesys/positional_file.h"
 
 FactsFrom facts_from(const CommandLine& line) {
-    if (line.since || line.until || line.mode == Mode::History || line.mode == Mode::Report)
+    // The summary's coaching figures date every run.
+    if (line.since || line.until || line.mode == Mode::History || line.mode == Mode::Report ||
+        line.mode == Mode::Summary)
         return FactsFrom::pass;
     const bool shown = line.format.value_or(Format::Text) != Format::Text || line.sort == SortBy::Date;
-    if (line.mode == Mode::Summary) return FactsFrom::rows_taken;
     if (line.mode == Mode::Best) return shown ? FactsFrom::rows_taken : FactsFrom::nowhere;
     return shown ? FactsFrom::pass : FactsFrom::nowhere;
 }
@@ -117,7 +118,6 @@ public:
     }
 
     std::optional<std::string> finish(const PassesDone&) override {
-        if (facts_from(line_) == FactsFrom::rows_taken) ask_facts(bests_, outputs_);
         print_summary(
             outputs_.out, line_.format.value_or(Format::Text), bests_,
             [this](const BestRuns::Kept& best) { return outputs_.path(best.pass, best.row.rec_file); },

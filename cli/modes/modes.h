@@ -18,9 +18,9 @@
 #include "listing/text_report.h"
 
 // Where the rows' file times and sizes come from: the pass, which costs a
-// status call a file on Linux (the date filters, --sort date, --history,
-// --report, and the formats that show them); after it, for the few rows
-// --best and --summary show; or nowhere, where nothing shows them.
+// status call a file on Linux (the date filters, --sort date, --summary,
+// --history, --report, and the formats that show them); after it, for the
+// few rows --best shows; or nowhere, where nothing shows them.
 enum class FactsFrom { nowhere, pass, rows_taken };
 FactsFrom facts_from(const CommandLine& line);
 

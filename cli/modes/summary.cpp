@@ -1,5 +1,6 @@
 #include "cli/modes/summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -22,6 +23,31 @@ std::optional<InternalTotal> internal_total(const std::vector<LevelStats>& group
         }
     }
     return total;
+}
+
+PractiseNext practise_next(const LevelTally& tally) {
+    const std::vector<LevelStats>& groups = tally.groups();
+    std::optional<std::int64_t> newest;
+    for (const LevelStats& level : groups)
+        if (level.last_modified)
+            newest = std::max(newest.value_or(*level.last_modified), *level.last_modified);
+    PractiseNext next;
+    for (const std::size_t g : tally.level_order()) {
+        const std::optional<std::int64_t> save = possible_time_save(groups[g]);
+        if (save && *save > 0) next.largest_save.push_back(g);
+        const std::optional<std::int64_t>& last = groups[g].last_modified;
+        if (last && *newest - *last >= not_played_for) next.not_played.push_back(g);
+    }
+    // Stable: equal ones stay in the level order.
+    std::stable_sort(next.largest_save.begin(), next.largest_save.end(), [&](std::size_t a, std::size_t b) {
+        return *possible_time_save(groups[a]) > *possible_time_save(groups[b]);
+    });
+    std::stable_sort(next.not_played.begin(), next.not_played.end(), [&](std::size_t a, std::size_t b) {
+        return *groups[a].last_modified < *groups[b].last_modified;
+    });
+    for (std::vector<std::size_t>* list : {&next.largest_save, &next.not_played})
+        if (list->size() > practise_next_most) list->resize(practise_next_most);
+    return next;
 }
 
 std::string total_time_text(std::int64_t value, bool three_digits) {

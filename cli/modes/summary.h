@@ -23,6 +23,18 @@ struct InternalTotal {
 // Over the groups of players; nothing when none is of an internal level.
 std::optional<InternalTotal> internal_total(const std::vector<LevelStats>& groups, int players);
 
+// Where practice would pay, from the tally's groups: those whose possible
+// time save is largest (none of nothing to save), largest first; and those
+// whose latest run is not_played_for or more before the newest run of all,
+// the longest unplayed first; at most practise_next_most of each, equal ones
+// in the level order. Indexes into the groups.
+struct PractiseNext {
+    std::vector<std::size_t> largest_save, not_played;
+};
+constexpr std::size_t practise_next_most = 5;
+constexpr std::int64_t not_played_for = std::int64_t{8} * 7 * 86400;  // eight weeks
+PractiseNext practise_next(const LevelTally& tally);
+
 // value (hundredths, or thousandths with three_digits) as a time text whose
 // minutes may pass 59: "92:05.31", "-0:02.28".
 std::string total_time_text(std::int64_t value, bool three_digits);

@@ -32,6 +32,12 @@ void Cell::set_real(double value) {
     text.clear();
 }
 
+void Cell::set_real(double value, std::string_view shown) {
+    type = Type::real;
+    real = value;
+    text.assign(shown);
+}
+
 void Cell::set_boolean(bool value) {
     type = Type::boolean;
     number = value ? 1 : 0;

@@ -28,6 +28,7 @@ struct Cell {
     void set_number(std::int64_t value);
     void set_number(std::int64_t value, std::string_view shown);
     void set_real(double value);  // JSON alone shows it
+    void set_real(double value, std::string_view shown);
     void set_boolean(bool value);
     // Nothing to show: "-" for people, an empty field in CSV and TSV, null in JSON.
     void set_null() { type = Type::null; }

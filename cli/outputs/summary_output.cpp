@@ -17,7 +17,62 @@ struct Line {
     const LevelStats* level;
     const ListRow* best;  // null without a finished run
     std::string path;     // as UTF-8
+    bool three_digits;
 };
+
+// The coaching figures of a level, each null where it has none.
+void last_run_utc(Cell& cell, const Line& line) {
+    if (line.level->last_modified)
+        cell.set_text(utc_text(*line.level->last_modified));
+    else
+        cell.set_null();
+}
+
+void last_run_day(Cell& cell, const Line& line) {
+    if (line.level->last_modified)
+        cell.set_text(local_day_text(*line.level->last_modified));
+    else
+        cell.set_null();
+}
+
+// The finished runs' share: "40%", to the nearest whole percent.
+void finish_rate(Cell& cell, const Line& line) {
+    const LevelStats& level = *line.level;
+    const std::int64_t percent =
+        (std::int64_t{level.finished} * 200 + level.runs) / (std::int64_t{2} * level.runs);
+    cell.set_real(static_cast<double>(level.finished) / level.runs, std::to_string(percent) + "%");
+}
+
+void median_text(Cell& cell, const Line& line) {
+    if (const std::optional<std::int32_t> median = recent_median(*line.level))
+        cell.set_text(time_text(true, *median, line.three_digits).text);
+    else
+        cell.set_null();
+}
+
+void median_value(Cell& cell, const Line& line) {
+    if (const std::optional<std::int32_t> median = recent_median(*line.level))
+        cell.set_number(*median);
+    else
+        cell.set_null();
+}
+
+void save_text(Cell& cell, const Line& line) {
+    if (const std::optional<std::int64_t> save = possible_time_save(*line.level))
+        cell.set_text(total_time_text(*save, line.three_digits));
+    else
+        cell.set_null();
+}
+
+void save_value(Cell& cell, const Line& line) {
+    if (const std::optional<std::int64_t> save = possible_time_save(*line.level))
+        cell.set_number(*save);
+    else
+        cell.set_null();
+}
+
+void level_name(Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }
+void players(Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }
 
 // A cell of the best run's, null without one.
 template <class Fill>
@@ -36,7 +91,7 @@ void best_rec_file(Cell& cell, const Line& line) {
     of_best(cell, line, [](Cell& c, const ListRow& best) { c.set_text(name_to_utf8(best.rec_file)); });
 }
 
-std::vector<ColumnOf<Line>> level_columns() {
+std::vector<ColumnOf<Line>> level_columns(bool three_digits) {
     return {
         {{lev_file_title, "lev_file"},
          [](Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }},
@@ -83,6 +138,49 @@ std::vector<ColumnOf<Line>> level_columns() {
              else
                  cell.set_null();
          }},
+        {{"last run", "last_run", delimited | in_json}, last_run_utc},
+        {{"finish rate", "finish_rate", delimited | in_json}, finish_rate},
+        {{"median of last 10", "median", delimited | in_json}, median_text},
+        {{"median", three_digits ? "median_ms" : "median_cs", in_json}, median_value},
+        {{"possible save", "possible_save", delimited | in_json}, save_text},
+        {{"possible save", three_digits ? "possible_save_ms" : "possible_save_cs", in_json}, save_value},
+    };
+}
+
+// For people, the coaching figures in a table of their own, within 80 columns.
+std::vector<ColumnOf<Line>> coaching_columns() {
+    return {
+        {{lev_file_title, "", for_people}, level_name},
+        {{players_title, "", for_people}, players},
+        {{"last run", "", for_people}, last_run_day},
+        {{"finish rate", "", for_people, true}, finish_rate},
+        {{"median of last 10", "", for_people, true}, median_text},
+        {{"possible save", "", for_people, true}, save_text},
+    };
+}
+
+// A level that practice would pay on, and why.
+struct Practice {
+    const char* reason;  // "time save" or "not played"
+    Line line;
+};
+
+std::vector<ColumnOf<Practice>> practice_columns(bool three_digits) {
+    return {
+        {{"practise next", "reason"}, [](Cell& cell, const Practice& p) { cell.set_text(p.reason); }},
+        {{lev_file_title, "lev_file"}, [](Cell& cell, const Practice& p) { level_name(cell, p.line); }},
+        {{"players", "players", in_json},
+         [](Cell& cell, const Practice& p) { cell.set_number(p.line.level->players); }},
+        {{players_title, "s_m"}, [](Cell& cell, const Practice& p) { players(cell, p.line); }},
+        {{"internal level", "internal_level", in_json},
+         [](Cell& cell, const Practice& p) { internal_level_cell(cell, p.line.level->internal); }},
+        {{"possible save", "possible_save", everywhere, true},
+         [](Cell& cell, const Practice& p) { save_text(cell, p.line); }},
+        {{"possible save", three_digits ? "possible_save_ms" : "possible_save_cs", in_json},
+         [](Cell& cell, const Practice& p) { save_value(cell, p.line); }},
+        {{"last run", "last_run", delimited | in_json},
+         [](Cell& cell, const Practice& p) { last_run_utc(cell, p.line); }},
+        {{"last run", "", for_people}, [](Cell& cell, const Practice& p) { last_run_day(cell, p.line); }},
     };
 }
 
@@ -125,19 +223,26 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
                    const std::function<std::string(const BestRuns::Kept&)>& path_of, bool three_digits) {
     const std::vector<LevelStats>& groups = bests.tally().groups();
     std::vector<Line> lines;
+    std::vector<std::size_t> line_of(groups.size());  // by group
     for (const std::size_t g : bests.tally().level_order()) {
         const BestRuns::Kept* best = bests.best(g);
-        lines.push_back(
-            {&groups[g], best ? &best->row : nullptr, best ? name_to_utf8(path_of(*best).c_str()) : ""});
+        line_of[g] = lines.size();
+        lines.push_back({&groups[g], best ? &best->row : nullptr,
+                         best ? name_to_utf8(path_of(*best).c_str()) : "", three_digits});
     }
     // Single-player first; none where no run is of an internal level.
     std::optional<Total> totals[2];
     for (const int players : {1, 2})
         if (const std::optional<InternalTotal> total = internal_total(groups, players))
             totals[players - 1] = Total{players, *total, three_digits};
+    const PractiseNext next = practise_next(bests.tally());
+    std::vector<Practice> practice;
+    for (const std::size_t g : next.largest_save) practice.push_back({"time save", lines[line_of[g]]});
+    for (const std::size_t g : next.not_played) practice.push_back({"not played", lines[line_of[g]]});
 
-    Columns<Line> levels(level_columns(), format);
+    Columns<Line> levels(level_columns(three_digits), format);
     Columns<Total> total_cells(total_columns(three_digits), format);
+    Columns<Practice> practice_cells(practice_columns(three_digits), format);
     if (format == Format::Json) {
         std::string text;
         JsonWriter json(text, 2);
@@ -152,19 +257,35 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
             else
                 json.null(key);
         }
+        json.begin_array("practise_next");
+        for (const Practice& p : practice)
+            json_object(json, nullptr, practice_cells.heads(), practice_cells.cells(p));
+        json.end_array();
         json.end_object();
         return out.put(text + "\n");
     }
-    const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, levels.heads());
-    print_rows(*printer, lines.size(), [&](std::size_t i) -> const Cells& { return levels.cells(lines[i]); });
+    const auto print_table = [&out, format](auto& columns, const auto& rows) {
+        const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, columns.heads());
+        print_rows(*printer, rows.size(),
+                   [&](std::size_t i) -> const Cells& { return columns.cells(rows[i]); });
+    };
+    print_table(levels, lines);
     if (format == Format::Csv || format == Format::Tsv) {
         out.put(delimited_line(format, {}, nullptr));
         out.put(delimited_line(format, total_cells.heads(), nullptr));
         for (const std::optional<Total>& total : totals)
             if (total) out.put(delimited_line(format, total_cells.heads(), &total_cells.cells(*total)));
+        out.put(delimited_line(format, {}, nullptr));
+        print_table(practice_cells, practice);
         return;
     }
     if (lines.empty()) return;
     for (const std::optional<Total>& total : totals)
         if (total) put_total_sentences(out, *total);
+    out.put("\n");
+    Columns<Line> coaching(coaching_columns(), format);
+    print_table(coaching, lines);
+    if (practice.empty()) return;
+    out.put("\n");
+    print_table(practice_cells, practice);
 }
