@@ -273,6 +273,59 @@ TEST(CliSummary, PractiseNextNamesTheLevelsWithTimeToSaveAndThoseLeftAlone) {
     EXPECT_EQ(json["levels"][0]["finish_rate"], 1.0);
 }
 
+// --summary over a window compares like with like: the levels finished at
+// its start, then and at its end; the new bests on them; and apart, the
+// levels first finished in it. A run after the window's end counts nowhere.
+TEST_F(CliRuns, SummaryOverAWindowSaysWhatChanged) {
+    const struct {
+        const char* name;
+        const char* level;
+        double finish;
+        std::int64_t day;
+    } runs[] = {{"k.rec", "QWQUU010.LEV", 11, 5},    // a new best on level 10, from a's 0:27.47
+                {"l.rec", "QWQUU010.LEV", 10.5, 6},  // another
+                {"m.rec", "QWQUU003.LEV", 12, 7},    // level 3 finished for the first time
+                {"n.rec", "QWQUU010.LEV", 5, 50}};   // after the window
+    for (const auto& r : runs) {
+        write_file(dir / (std::string("rec/") + r.name), single_player(on_level(r.level, r.finish)));
+        set_modified(dir.path() / "rec" / r.name, march_1st_noon + r.day * day);
+    }
+    const std::string window = "--summary --since 2026-03-05 --until 2026-03-31";
+    const CliRun text = cli(dir, window);
+    EXPECT_EQ(text.status, 0);
+    const std::string changed =
+        "\n--since 2026-03-05 --until 2026-03-31, single-player: 2 new bests on 1 level,\n"
+        "  -0:03.44; 1 level finished for the first time\n"
+        "the 1 internal level finished before it: total then 0:27.47, now 0:24.03\n"
+        "first finished: internal 3 0:27.47\n"
+        "\n--since 2026-03-05 --until 2026-03-31, two-player: 0 new bests on 0 levels,\n"
+        "  0:00.00; 1 level finished for the first time\n"
+        "the 1 internal level finished before it: total then 1:08.68, now 1:08.68\n"
+        "first finished: internal 10 0:06.86\n";
+    EXPECT_NE(text.out.find(changed), std::string::npos) << text.out;
+    const nlohmann::json json = nlohmann::json::parse(cli(dir, window + " --format json").out);
+    const nlohmann::json& single = json["window"]["single_player"];
+    EXPECT_EQ(json["window"]["given"], "--since 2026-03-05 --until 2026-03-31");
+    EXPECT_EQ(single["levels_at_start"], 1);
+    EXPECT_EQ(single["total_then_cs"], 2747);
+    EXPECT_EQ(single["total_now_cs"], 2403);
+    EXPECT_EQ(single["gain_cs"], 2403 - 2747);
+    EXPECT_EQ(single["gain"], "-0:03.44");
+    EXPECT_EQ(single["new_bests"], 2);
+    EXPECT_EQ(single["levels_improved"], 1);
+    EXPECT_EQ(single["first_finishes"], nlohmann::json::array({3}));
+    EXPECT_EQ(single["first_finish_times_cs"], nlohmann::json::array({2747}));
+    EXPECT_EQ(json["window"]["two_player"]["first_finishes"], nlohmann::json::array({10}));
+    EXPECT_EQ(nlohmann::json::parse(cli(dir, "--summary --format json").out)["window"], nullptr);
+    const std::string csv = cli(dir, window + " --format csv").out;
+    EXPECT_NE(csv.find("s/m,levels finished at the start,total then,total now,gain,new bests,levels improved,"
+                       "finished for the first time\r\n"
+                       "s,1,0:27.47,0:24.03,-0:03.44,2,1,internal 3 0:27.47\r\n"
+                       "m,1,1:08.68,1:08.68,0:00.00,0,0,internal 10 0:06.86\r\n"),
+              std::string::npos)
+        << csv;
+}
+
 // A history for --history over CliRuns: on level 10 j lowers a's best, k
 // only equals j, and l and m, made in the same second, lower it in pass order.
 class CliHistory : public CliRuns {

@@ -100,13 +100,15 @@ TEST(Columns, NoRowsIsNothingForPeopleAndAnEmptyTableElsewhere) {
     EXPECT_EQ(printed(Format::Json, {}), "[]\n");
 }
 
-// A text that a spreadsheet would take as a formula is written with a quote
+// A name that a spreadsheet would take as a formula is written with a quote
 // before it in CSV and TSV, in quotes where CSV needs them; a number, even a
-// negative one, and JSON's texts are as they are.
-TEST(Columns, ATextThatBeginsAFormulaIsKeptText) {
+// negative one, the program's own texts (a negative time) and JSON's texts
+// are as they are.
+TEST(Columns, ANameThatBeginsAFormulaIsKeptText) {
     const std::vector<ColumnOf<Thing>> columns = {
-        {{"name", "name"}, [](Cell& cell, const Thing& t) { cell.set_text(t.name); }},
+        {{"name", "name"}, [](Cell& cell, const Thing& t) { cell.set_name(t.name); }},
         {{"count", "count"}, [](Cell& cell, const Thing& t) { cell.set_number(t.count); }},
+        {{"gain", "gain"}, [](Cell& cell, const Thing&) { cell.set_text("-0:03.44"); }},
     };
     struct Case {
         const char* name;
@@ -114,14 +116,15 @@ TEST(Columns, ATextThatBeginsAFormulaIsKeptText) {
         const char* tsv;
     };
     const Case cases[] = {
-        {"=HYPERLINK(\"http:evil\",\"x\").rec", "\"'=HYPERLINK(\"\"http:evil\"\",\"\"x\"\").rec\",-3\r\n",
-         "'=HYPERLINK(\"http:evil\",\"x\").rec\t-3\n"},
-        {"+1.rec", "'+1.rec,-3\r\n", "'+1.rec\t-3\n"},
-        {"-2+3.rec", "'-2+3.rec,-3\r\n", "'-2+3.rec\t-3\n"},
-        {"@SUM(A1).rec", "'@SUM(A1).rec,-3\r\n", "'@SUM(A1).rec\t-3\n"},
-        {"\t=1.rec", "'\t=1.rec,-3\r\n", "'\\t=1.rec\t-3\n"},
-        {"\r=1.rec", "\"'\r=1.rec\",-3\r\n", "'\\r=1.rec\t-3\n"},
-        {"a=1.rec", "a=1.rec,-3\r\n", "a=1.rec\t-3\n"},
+        {"=HYPERLINK(\"http:evil\",\"x\").rec",
+         "\"'=HYPERLINK(\"\"http:evil\"\",\"\"x\"\").rec\",-3,-0:03.44\r\n",
+         "'=HYPERLINK(\"http:evil\",\"x\").rec\t-3\t-0:03.44\n"},
+        {"+1.rec", "'+1.rec,-3,-0:03.44\r\n", "'+1.rec\t-3\t-0:03.44\n"},
+        {"-2+3.rec", "'-2+3.rec,-3,-0:03.44\r\n", "'-2+3.rec\t-3\t-0:03.44\n"},
+        {"@SUM(A1).rec", "'@SUM(A1).rec,-3,-0:03.44\r\n", "'@SUM(A1).rec\t-3\t-0:03.44\n"},
+        {"\t=1.rec", "'\t=1.rec,-3,-0:03.44\r\n", "'\\t=1.rec\t-3\t-0:03.44\n"},
+        {"\r=1.rec", "\"'\r=1.rec\",-3,-0:03.44\r\n", "'\\r=1.rec\t-3\t-0:03.44\n"},
+        {"a=1.rec", "a=1.rec,-3,-0:03.44\r\n", "a=1.rec\t-3\t-0:03.44\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "cli/modes/modes.h"
 
+#include "cli/arguments/options.h"
 #include "cli/modes/held_rows.h"
 #include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
@@ -105,6 +106,16 @@ private:
     HeldRows held_;   // with --sort or the table
 };
 
+// The options that set the window, as given.
+std::string window_text(const CommandLine& line) {
+    std::string text;
+    if (line.since) text = std::string(option(OptionId::Since).name) + " " + line.since_given;
+    if (line.until)
+        text +=
+            (text.empty() ? "" : " ") + std::string(option(OptionId::Until).name) + " " + line.until_given;
+    return text;
+}
+
 // --summary: the runs in the window go to stat.txt as they come, and are
 // counted per level.
 class SummaryMode final : public ModeSink {
@@ -112,6 +123,8 @@ public:
     SummaryMode(const CommandLine& line, ModeOutputs& outputs) : line_(line), outputs_(outputs) {}
 
     void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
+        // A window's start is compared with what stood then: the runs before it are held too.
+        if (line_.since) held_.add(row, pass);
         if (!in_window) return;
         outputs_.take(row);
         bests_.add(row, pass);
@@ -121,6 +134,7 @@ public:
         print_summary(
             outputs_.out, line_.format.value_or(Format::Text), bests_,
             [this](const BestRuns::Kept& best) { return outputs_.path(best.pass, best.row.rec_file); },
+            {line_.since.has_value(), window_changes(held_, {line_.since, line_.until}), window_text(line_)},
             line_.list.three_digits);
         return std::nullopt;
     }
@@ -129,6 +143,7 @@ private:
     const CommandLine& line_;
     ModeOutputs& outputs_;
     BestRuns bests_;
+    HeldRows held_;  // with --since
 };
 
 // --history and the page: every run of the players asked for is held, since

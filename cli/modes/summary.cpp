@@ -25,6 +25,55 @@ std::optional<InternalTotal> internal_total(const std::vector<LevelStats>& group
     return total;
 }
 
+std::vector<WindowChange> window_changes(const HeldRows& rows, const TimeWindow& window) {
+    if (!window.since) return {};
+    // Each internal level's best by player count at the window's start and
+    // at its end, and whether the player count ran at all.
+    std::optional<std::int32_t> then[2][internal_level_count + 1], now[2][internal_level_count + 1];
+    bool ran[2] = {};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const HeldRow row = rows[i];
+        if (row.internal == 0 || !row.facts_known || (window.until && row.modified > *window.until)) continue;
+        const int kind = row.players == 2 ? 1 : 0;
+        ran[kind] = true;
+        if (!row.finished) continue;
+        const auto lower = [&row](std::optional<std::int32_t>& best) {
+            best = std::min(best.value_or(row.time), row.time);
+        };
+        lower(now[kind][row.internal]);
+        if (row.modified < *window.since) lower(then[kind][row.internal]);
+    }
+    std::vector<WindowChange> changes;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!ran[kind]) continue;
+        WindowChange& change = changes.emplace_back();
+        change.players = kind + 1;
+        for (int level = 1; level <= internal_level_count; ++level) {
+            if (then[kind][level]) {
+                ++change.levels_at_start;
+                change.total_then += *then[kind][level];
+                change.total_now += *now[kind][level];
+            } else if (now[kind][level]) {
+                change.first_finishes.push_back({level, *now[kind][level]});
+            }
+        }
+    }
+    // The new bests: the window's improvements on the levels finished before it.
+    for (const LevelHistory& level : personal_best_history(rows, window)) {
+        if (level.level.internal == 0) continue;
+        for (WindowChange& change : changes) {
+            if (change.players != level.level.players) continue;
+            // On a level finished before the window, each of its improvements lowered a best.
+            const int bests = then[change.players - 1][level.level.internal]
+                                  ? static_cast<int>(level.improvements.size())
+                                  : 0;
+            change.new_bests += bests;
+            change.levels_improved += bests > 0 ? 1 : 0;
+        }
+    }
+    return changes;
+}
+
 PractiseNext practise_next(const LevelTally& tally) {
     const std::vector<LevelStats>& groups = tally.groups();
     std::optional<std::int64_t> newest;

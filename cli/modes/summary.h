@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/modes/held_rows.h"
+#include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
 
 // "single-player" or "two-player", as the summary and the page name a player count.
@@ -22,6 +24,29 @@ struct InternalTotal {
 
 // Over the groups of players; nothing when none is of an internal level.
 std::optional<InternalTotal> internal_total(const std::vector<LevelStats>& groups, int players);
+
+// What a window (--since, with or without --until) changed on one player
+// count's internal levels, compared like with like: the levels finished at
+// its start, their total then and at its end, and the new bests on them in
+// it (runs that lowered a best, and on how many levels); apart, the levels
+// finished for the first time in it, with their best at its end. Values in
+// the rows' time unit.
+struct WindowChange {
+    int players = 1;
+    int levels_at_start = 0;
+    std::int64_t total_then = 0, total_now = 0;
+    int new_bests = 0, levels_improved = 0;
+    struct FirstFinish {
+        int level;
+        std::int32_t time;
+    };
+    std::vector<FirstFinish> first_finishes;  // by level
+};
+
+// Single-player first, each player count with an internal run in or before
+// the window; nothing without a window's start. A run whose file's time is
+// unknown cannot be placed and counts nowhere.
+std::vector<WindowChange> window_changes(const HeldRows& rows, const TimeWindow& window);
 
 // Where practice would pay, from the tally's groups: those whose possible
 // time save is largest (none of nothing to save), largest first; and those

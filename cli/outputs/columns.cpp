@@ -11,6 +11,12 @@
 void Cell::set_text(std::string_view utf8) {
     type = Type::text;
     text.assign(utf8);
+    name = false;
+}
+
+void Cell::set_name(std::string_view utf8) {
+    set_text(utf8);
+    name = true;
 }
 
 void Cell::set_number(std::int64_t value) {
@@ -222,9 +228,9 @@ std::string delimited_line(Format format, const std::vector<Column>& heads, cons
         if (cells) {
             const Cell& cell = (*cells)[c];
             text = cell.type == Cell::Type::null ? std::string_view() : std::string_view(cell.text);
-            // A spreadsheet takes a text so begun as a formula: a quote before
+            // A spreadsheet takes a name so begun as a formula: a quote before
             // it keeps it text (OWASP's advice on CSV injection).
-            if (cell.type == Cell::Type::text && !text.empty() &&
+            if (cell.type == Cell::Type::text && cell.name && !text.empty() &&
                 std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
                 guarded = "'" + std::string(text);
                 text = guarded;

@@ -18,12 +18,15 @@
 struct Cell {
     enum class Type : std::uint8_t { text, number, real, boolean, null, numbers };
     Type type = Type::null;
-    std::string text;  // as people, CSV and TSV read it (UTF-8); unused for null
+    std::string text;   // as people, CSV and TSV read it (UTF-8); unused for null
+    bool name = false;  // a text from the disk or the user, not the program's own
     std::int64_t number = 0;
     double real = 0;
     std::vector<std::int64_t> numbers;  // JSON's array; text holds them for the rest
 
     void set_text(std::string_view utf8);
+    // A name: a spreadsheet must never take it as a formula.
+    void set_name(std::string_view utf8);
     // The number's text is its digits unless shown is given.
     void set_number(std::int64_t value);
     void set_number(std::int64_t value, std::string_view shown);

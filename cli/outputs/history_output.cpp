@@ -18,7 +18,7 @@ struct Shown {
     bool three_digits;
 };
 
-void rec_file(Cell& cell, const Shown& run) { cell.set_text(name_to_utf8(run.row.rec_file)); }
+void rec_file(Cell& cell, const Shown& run) { cell.set_name(name_to_utf8(run.row.rec_file)); }
 
 // The value as a time text, or null.
 void time_or_null(Cell& cell, const std::optional<std::int64_t>& value, bool three_digits) {
@@ -38,7 +38,7 @@ void number_or_null(Cell& cell, const std::optional<std::int64_t>& value) {
 std::vector<ColumnOf<Shown>> history_columns(bool three_digits) {
     return {
         {{lev_file_title, "lev_file"},
-         [](Cell& cell, const Shown& run) { cell.set_text(name_to_utf8(level_text(run.row).text)); }},
+         [](Cell& cell, const Shown& run) { cell.set_name(name_to_utf8(level_text(run.row).text)); }},
         {{players_title, "s_m", for_people},
          [](Cell& cell, const Shown& run) { cell.set_text(players_text(run.row.players)); }},
         {{"players", "players", delimited | in_json},
@@ -47,7 +47,7 @@ std::vector<ColumnOf<Shown>> history_columns(bool three_digits) {
          [](Cell& cell, const Shown& run) { cell.set_text(local_date_text(run.row.modified)); }},
         {{rec_file_title, "rec_file", delimited | in_json}, rec_file},
         {{"path", "path", delimited | in_json},
-         [](Cell& cell, const Shown& run) { cell.set_text(run.path); }},
+         [](Cell& cell, const Shown& run) { cell.set_name(run.path); }},
         {{"modified", "modified", delimited | in_json},
          [](Cell& cell, const Shown& run) { cell.set_text(utc_text(run.row.modified)); }},
         {{time_title, "time"}, [](Cell& cell, const Shown& run) { cell.set_text(time_text(run.row).text); }},

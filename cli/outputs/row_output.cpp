@@ -34,13 +34,13 @@ namespace {
 
 using RowColumn = ColumnOf<ShownRow>;
 
-void rec_file(Cell& cell, const ShownRow& r) { cell.set_text(name_to_utf8(r.row.rec_file)); }
+void rec_file(Cell& cell, const ShownRow& r) { cell.set_name(name_to_utf8(r.row.rec_file)); }
 
 std::vector<RowColumn> row_columns(bool level_first) {
     std::vector<RowColumn> columns = {
         {{rec_file_title, "rec_file", level_first ? Shows{delimited | in_json} : everywhere}, rec_file},
         {{lev_file_title, "lev_file"},
-         [](Cell& cell, const ShownRow& r) { cell.set_text(name_to_utf8(level_text(r.row).text)); }},
+         [](Cell& cell, const ShownRow& r) { cell.set_name(name_to_utf8(level_text(r.row).text)); }},
         {{players_title, "s_m"},
          [](Cell& cell, const ShownRow& r) { cell.set_text(players_text(r.row.players)); }},
         {{time_title, "time"}, [](Cell& cell, const ShownRow& r) { cell.set_text(time_text(r.row).text); }},
@@ -58,7 +58,7 @@ std::vector<RowColumn> row_columns(bool level_first) {
          [](Cell& cell, const ShownRow& r) { time_product_cell(cell, &r.row, false); }},
         {{"path", "path", delimited | in_json},
          [](Cell& cell, const ShownRow& r) {
-             cell.set_text(name_to_utf8((std::string(r.folder) + r.row.rec_file).c_str()));
+             cell.set_name(name_to_utf8((std::string(r.folder) + r.row.rec_file).c_str()));
          }},
         {{"modified", "modified", delimited | in_json},
          [](Cell& cell, const ShownRow& r) {

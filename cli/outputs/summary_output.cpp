@@ -1,5 +1,6 @@
 #include "cli/outputs/summary_output.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -71,7 +72,7 @@ void save_value(Cell& cell, const Line& line) {
         cell.set_null();
 }
 
-void level_name(Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }
+void level_name(Cell& cell, const Line& line) { cell.set_name(name_to_utf8(level_text(*line.level).text)); }
 void players(Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }
 
 // A cell of the best run's, null without one.
@@ -88,13 +89,13 @@ void best_time(Cell& cell, const Line& line) {
 }
 
 void best_rec_file(Cell& cell, const Line& line) {
-    of_best(cell, line, [](Cell& c, const ListRow& best) { c.set_text(name_to_utf8(best.rec_file)); });
+    of_best(cell, line, [](Cell& c, const ListRow& best) { c.set_name(name_to_utf8(best.rec_file)); });
 }
 
 std::vector<ColumnOf<Line>> level_columns(bool three_digits) {
     return {
         {{lev_file_title, "lev_file"},
-         [](Cell& cell, const Line& line) { cell.set_text(name_to_utf8(level_text(*line.level).text)); }},
+         [](Cell& cell, const Line& line) { cell.set_name(name_to_utf8(level_text(*line.level).text)); }},
         {{"players", "players", in_json},
          [](Cell& cell, const Line& line) { cell.set_number(line.level->players); }},
         {{players_title, "s_m", for_people | delimited},
@@ -121,7 +122,7 @@ std::vector<ColumnOf<Line>> level_columns(bool three_digits) {
         {{"best path", "best_path", delimited | in_json},
          [](Cell& cell, const Line& line) {
              if (line.best)
-                 cell.set_text(line.path);
+                 cell.set_name(line.path);
              else
                  cell.set_null();
          }},
@@ -206,6 +207,86 @@ std::vector<ColumnOf<Total>> total_columns(bool three_digits) {
     };
 }
 
+// A window's change on one player count.
+struct Change {
+    WindowChange change;
+    bool three_digits;
+};
+
+std::string first_finishes_text(const Change& c) {
+    std::string text;
+    for (const WindowChange::FirstFinish& f : c.change.first_finishes)
+        text += (text.empty() ? "" : ", ") + std::string(level_text(f.level, "").text) + " " +
+                time_text(true, f.time, c.three_digits).text;
+    return text;
+}
+
+std::vector<ColumnOf<Change>> change_columns(bool three_digits) {
+    return {
+        {{players_title, "s_m", delimited},
+         [](Cell& cell, const Change& c) { cell.set_text(players_text(c.change.players)); }},
+        {{"levels finished at the start", "levels_at_start"},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.levels_at_start); }},
+        {{"total then", "total_then"},
+         [](Cell& cell, const Change& c) {
+             cell.set_text(total_time_text(c.change.total_then, c.three_digits));
+         }},
+        {{"total now", "total_now"},
+         [](Cell& cell, const Change& c) {
+             cell.set_text(total_time_text(c.change.total_now, c.three_digits));
+         }},
+        {{"gain", "gain"},
+         [](Cell& cell, const Change& c) {
+             cell.set_text(total_time_text(c.change.total_now - c.change.total_then, c.three_digits));
+         }},
+        {{"new bests", "new_bests"},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.new_bests); }},
+        {{"levels improved", "levels_improved"},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.levels_improved); }},
+        {{"finished for the first time", "first_finishes"},
+         [](Cell& cell, const Change& c) {
+             std::vector<int> levels;
+             for (const WindowChange::FirstFinish& f : c.change.first_finishes) levels.push_back(f.level);
+             cell.set_numbers(levels, " ");
+             cell.text = first_finishes_text(c);
+         }},
+        {{"total then", three_digits ? "total_then_ms" : "total_then_cs", in_json},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.total_then); }},
+        {{"total now", three_digits ? "total_now_ms" : "total_now_cs", in_json},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.total_now); }},
+        {{"gain", three_digits ? "gain_ms" : "gain_cs", in_json},
+         [](Cell& cell, const Change& c) { cell.set_number(c.change.total_now - c.change.total_then); }},
+        {{"first finish times", three_digits ? "first_finish_times_ms" : "first_finish_times_cs", in_json},
+         [](Cell& cell, const Change& c) {
+             std::vector<int> times;
+             for (const WindowChange::FirstFinish& f : c.change.first_finishes) times.push_back(f.time);
+             cell.set_numbers(times, " ");
+         }},
+    };
+}
+
+// For people: what the window changed on one player count, in a sentence,
+// then the like-for-like totals and the levels finished for the first time.
+void put_change_sentences(Output& out, const Change& c, const std::string& given) {
+    const WindowChange& w = c.change;
+    const auto plural = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string line =
+        given + ", " + players_name(w.players) + ": " + plural(w.new_bests, "new best", "new bests") +
+        " on " + plural(w.levels_improved, "level", "levels") + ", " +
+        total_time_text(w.total_now - w.total_then, c.three_digits) + "; " +
+        plural(static_cast<int>(w.first_finishes.size()), "level", "levels") + " finished for the first time";
+    out.put("\n" + wrapped(line, 0, 2, 80) + "\n");
+    out.put(wrapped("the " + plural(w.levels_at_start, "internal level", "internal levels") +
+                        " finished before it: total then " + total_time_text(w.total_then, c.three_digits) +
+                        ", now " + total_time_text(w.total_now, c.three_digits),
+                    0, 2, 80) +
+            "\n");
+    if (!w.first_finishes.empty())
+        out.put(wrapped("first finished: " + first_finishes_text(c), 0, 2, 80) + "\n");
+}
+
 // For people: each total that applies, its missing levels wrapped to fit 80 columns.
 void put_total_sentences(Output& out, const Total& t) {
     out.put("\ninternal levels 1 to " + std::to_string(internal_level_count) + ", " +
@@ -220,7 +301,8 @@ void put_total_sentences(Output& out, const Total& t) {
 }  // namespace
 
 void print_summary(Output& out, Format format, const BestRuns& bests,
-                   const std::function<std::string(const BestRuns::Kept&)>& path_of, bool three_digits) {
+                   const std::function<std::string(const BestRuns::Kept&)>& path_of,
+                   const SummaryWindow& window, bool three_digits) {
     const std::vector<LevelStats>& groups = bests.tally().groups();
     std::vector<Line> lines;
     std::vector<std::size_t> line_of(groups.size());  // by group
@@ -243,6 +325,9 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
     Columns<Line> levels(level_columns(three_digits), format);
     Columns<Total> total_cells(total_columns(three_digits), format);
     Columns<Practice> practice_cells(practice_columns(three_digits), format);
+    std::vector<Change> changes;
+    for (const WindowChange& change : window.changes) changes.push_back({change, three_digits});
+    Columns<Change> change_cells(change_columns(three_digits), format);
     if (format == Format::Json) {
         std::string text;
         JsonWriter json(text, 2);
@@ -256,6 +341,25 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
                 json_object(json, key, total_cells.heads(), total_cells.cells(*totals[players - 1]));
             else
                 json.null(key);
+        }
+        // What the window changed: null without its start; each player count
+        // null where nothing of it ran.
+        if (!window.started) {
+            json.null("window");
+        } else {
+            json.begin_object("window");
+            json.text("given", window.given);
+            for (const int players : {1, 2}) {
+                const char* key = players == 1 ? "single_player" : "two_player";
+                const auto change = std::find_if(changes.begin(), changes.end(), [players](const Change& c) {
+                    return c.change.players == players;
+                });
+                if (change != changes.end())
+                    json_object(json, key, change_cells.heads(), change_cells.cells(*change));
+                else
+                    json.null(key);
+            }
+            json.end_object();
         }
         json.begin_array("practise_next");
         for (const Practice& p : practice)
@@ -275,6 +379,10 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
         out.put(delimited_line(format, total_cells.heads(), nullptr));
         for (const std::optional<Total>& total : totals)
             if (total) out.put(delimited_line(format, total_cells.heads(), &total_cells.cells(*total)));
+        if (window.started) {
+            out.put(delimited_line(format, {}, nullptr));
+            print_table(change_cells, changes);
+        }
         out.put(delimited_line(format, {}, nullptr));
         print_table(practice_cells, practice);
         return;
@@ -282,6 +390,7 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
     if (lines.empty()) return;
     for (const std::optional<Total>& total : totals)
         if (total) put_total_sentences(out, *total);
+    for (const Change& change : changes) put_change_sentences(out, change, window.given);
     out.put("\n");
     Columns<Line> coaching(coaching_columns(), format);
     print_table(coaching, lines);
