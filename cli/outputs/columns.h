@@ -110,6 +110,10 @@ public:
 // - CSV (RFC 4180, lines ending in CR LF) and TSV (tabs, CRs and LFs written
 //   as \t, \r and \n): the titles, then a line a row;
 // - JSON: an array of objects, one a line.
+// On a terminal (out.terminal) a text with a control character is shown
+// quoted (shown_text), but in JSON, whose texts escape it; in CSV and TSV a
+// name that begins as a formula does (=, +, -, @, a tab, a CR) has a quote
+// before it, so that a spreadsheet keeps it text.
 std::unique_ptr<TablePrinter> make_table_printer(Format format, Output& out, std::vector<Column> heads);
 
 // count rows by their index, twice where printer measures, then the end.

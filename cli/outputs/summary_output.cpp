@@ -94,12 +94,10 @@ void best_rec_file(Cell& cell, const Line& line) {
 
 std::vector<ColumnOf<Line>> level_columns(bool three_digits) {
     return {
-        {{lev_file_title, "lev_file"},
-         [](Cell& cell, const Line& line) { cell.set_name(name_to_utf8(level_text(*line.level).text)); }},
+        {{lev_file_title, "lev_file"}, level_name},
         {{"players", "players", in_json},
          [](Cell& cell, const Line& line) { cell.set_number(line.level->players); }},
-        {{players_title, "s_m", for_people | delimited},
-         [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
+        {{players_title, "s_m", for_people | delimited}, players},
         {{"runs", "runs", everywhere, true},
          [](Cell& cell, const Line& line) { cell.set_number(line.level->runs); }},
         {{"finished", "finished", everywhere, true},
@@ -115,8 +113,7 @@ std::vector<ColumnOf<Line>> level_columns(bool three_digits) {
          }},
         {{rec_file_title, "best_rec_file", for_people}, best_rec_file},
         {{"best rec file", "best_rec_file", delimited | in_json}, best_rec_file},
-        {{players_title, "s_m", in_json},
-         [](Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }},
+        {{players_title, "s_m", in_json}, players},
         {{"internal level", "internal_level", in_json},
          [](Cell& cell, const Line& line) { internal_level_cell(cell, line.level->internal); }},
         {{"best path", "best_path", delimited | in_json},
