@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -200,3 +201,17 @@ std::int64_t PositionalFile::read_some_at(std::int64_t offset, void* buffer, std
 }
 
 #endif
+
+bool same_content(const char* a, const char* b) {
+    PositionalFile first, second;
+    if (!first.open(a) || !second.open(b)) return false;
+    constexpr std::size_t chunk = 65536;
+    std::vector<unsigned char> left(chunk), right(chunk);
+    for (std::int64_t at = 0;; at += static_cast<std::int64_t>(chunk)) {
+        const std::int64_t n = first.read_some_at(at, left.data(), chunk);
+        const std::int64_t m = second.read_some_at(at, right.data(), chunk);
+        if (n < 0 || m < 0 || n != m) return false;
+        if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) return false;
+        if (n < static_cast<std::int64_t>(chunk)) return true;
+    }
+}

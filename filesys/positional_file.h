@@ -48,6 +48,10 @@ FileFacts facts_of_file(int fd);
 FileFacts facts_of_regular_file(int fd);
 #endif
 
+// Whether the files at paths a and b hold the same bytes, read whole now;
+// false where either cannot be read.
+bool same_content(const char* a, const char* b);
+
 class PositionalFile {
 public:
     PositionalFile() = default;

@@ -245,7 +245,7 @@ TEST(CliSummary, PractiseNextNamesTheLevelsWithTimeToSaveAndThoseLeftAlone) {
         std::int64_t day;  // after march_1st_noon
     } runs[] = {{"a.rec", "QWQUU001.LEV", 12, 0},
                 {"b.rec", "QWQUU001.LEV", 13, 1},
-                {"c.rec", "QWQUU001.LEV", 13, 70},
+                {"c.rec", "QWQUU001.LEV", 13.001, 70},  // its own finish: no copy of b
                 {"d.rec", "QWQUU002.LEV", 20, 10}};
     for (const auto& r : runs) {
         write_file(dir / (std::string("rec/") + r.name), single_player(on_level(r.level, r.finish)));
@@ -324,6 +324,48 @@ TEST_F(CliRuns, SummaryOverAWindowSaysWhatChanged) {
                        "m,1,1:08.68,1:08.68,0:00.00,0,0,internal 10 0:06.86\r\n"),
               std::string::npos)
         << csv;
+}
+
+// Identical copies are one run to every figure of progress, dated by the
+// earliest of them, in another folder too; a file of the same size, level
+// and time whose bytes differ is a run of its own. The listing and stat.txt
+// still have every file.
+TEST(CliCopies, ACopyCountsOnceAndAChangedByteDoesNot) {
+    TempDir dir;
+    for (const char* folder : {"rec", "backup"}) fs::create_directory(dir.path() / folder);
+    const Bytes run = single_player(play("QWQUU001.LEV", 400, 3, 12));
+    Bytes changed = run;
+    changed[changed.size() / 2] ^= 0x01;  // in the frames: the same level and finish
+    const struct {
+        const char* path;
+        const Bytes& bytes;
+        std::int64_t day;
+    } files[] = {{"rec/a.rec", run, 5},
+                 {"rec/a-best.rec", run, 9},
+                 {"backup/a.rec", run, 1},
+                 {"rec/changed.rec", changed, 3}};
+    for (const auto& f : files) {
+        write_file(dir / f.path, f.bytes);
+        set_modified(dir.path() / f.path, march_1st_noon + f.day * day);
+    }
+    const CliRun listed = cli(dir, "rec backup");
+    EXPECT_EQ(lines_of(listed.out).size(), 4u);
+    EXPECT_NE(listed.out.find("changed.rec   internal 1    s   0:27.47\n"), std::string::npos) << listed.out;
+
+    const nlohmann::json summary =
+        nlohmann::json::parse(cli(dir, "--summary --format json --txt rec backup").out);
+    EXPECT_EQ(summary["levels"][0]["runs"], 2);  // a and its two copies, and changed
+    EXPECT_EQ(read_file(dir.path() / "stat.txt").size(),
+              4 * with_crlf(lines_of(listed.out)[0] + "\n").size());
+    // The run is its first file listed, dated by its earliest copy, before changed.
+    const nlohmann::json history = nlohmann::json::parse(cli(dir, "--history --format json rec backup").out);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["path"], "rec/a-best.rec");
+    EXPECT_EQ(history[0]["modified"], "2026-03-02T11:00:00Z");
+    // A window sees the run where its earliest copy is.
+    EXPECT_EQ(nlohmann::json::parse(
+                  cli(dir, "--summary --format json --since 2026-03-05 rec backup").out)["levels"],
+              nlohmann::json::array());
 }
 
 // A history for --history over CliRuns: on level 10 j lowers a's best, k

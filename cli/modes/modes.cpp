@@ -1,6 +1,7 @@
 #include "cli/modes/modes.h"
 
 #include "cli/arguments/options.h"
+#include "cli/modes/copies.h"
 #include "cli/modes/held_rows.h"
 #include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
@@ -129,6 +130,9 @@ public:
         outputs_.take(row);
         bests_.add(row, pass);
     }
+    void add_copy(const ListRow& row, std::uint32_t, bool in_window) override {
+        if (in_window) outputs_.take(row);
+    }
 
     std::optional<std::string> finish(const PassesDone&) override {
         print_summary(
@@ -154,6 +158,9 @@ public:
 
     void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
         held_.add(row, pass);
+        if (in_window && line_.mode == Mode::Report) outputs_.take(row);
+    }
+    void add_copy(const ListRow& row, std::uint32_t, bool in_window) override {
         if (in_window && line_.mode == Mode::Report) outputs_.take(row);
     }
 
@@ -189,12 +196,15 @@ private:
 }  // namespace
 
 std::unique_ptr<ModeSink> make_mode(const CommandLine& line, ModeOutputs& outputs) {
+    std::unique_ptr<ModeSink> mode;
     switch (line.mode) {
+        // A run's copies tie with it, and the first listed is shown: the rows alone.
         case Mode::List:
-        case Mode::Best: break;
-        case Mode::Summary: return std::make_unique<SummaryMode>(line, outputs);
+        case Mode::Best: return std::make_unique<RowsMode>(line, outputs);
+        case Mode::Summary: mode = std::make_unique<SummaryMode>(line, outputs); break;
         case Mode::History:
-        case Mode::Report: return std::make_unique<HeldMode>(line, outputs);
+        case Mode::Report: mode = std::make_unique<HeldMode>(line, outputs); break;
     }
-    return std::make_unique<RowsMode>(line, outputs);
+    // Every figure of progress counts a run's copies once.
+    return std::make_unique<CopiesMerged>(std::move(mode), outputs, TimeWindow{line.since, line.until});
 }

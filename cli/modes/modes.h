@@ -68,6 +68,10 @@ public:
     // Each run of the players asked for, from pass; in_window where --since
     // and --until keep it. Only --history and the page look at the others.
     virtual void add(const ListRow& row, std::uint32_t pass, bool in_window) = 0;
+    // A copy of a run given to add (the same bytes in another file): no
+    // figure counts it again; a mode whose stat.txt lists every file it is
+    // over takes it there.
+    virtual void add_copy(const ListRow&, std::uint32_t, bool) {}
     // After the last pass: what the mode prints or writes. The page's
     // failure, if it could not be written.
     virtual std::optional<std::string> finish(const PassesDone& done) = 0;

@@ -1,0 +1,36 @@
+// cli/modes/copies: identical copies of a run (a player's "lev05-best.rec",
+// a backup, a folder copied whole) are one run to every figure of progress.
+// Rec files are copies where they hold the same bytes; each counts once,
+// dated by the earliest file time among them. The plain listing and
+// stat.txt still list every file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/modes/held_rows.h"
+#include "cli/modes/history.h"
+#include "cli/modes/modes.h"
+
+// In front of a mode: holds the runs until the last pass, then hands the
+// mode each run once (copies dated by the earliest) and each copy as one.
+class CopiesMerged final : public ModeSink {
+public:
+    CopiesMerged(std::unique_ptr<ModeSink> mode, const ModeOutputs& outputs, const TimeWindow& window)
+        : mode_(std::move(mode)), outputs_(outputs), window_(window) {}
+
+    void add(const ListRow& row, std::uint32_t pass, bool in_window) override;
+    std::optional<std::string> finish(const PassesDone& done) override;
+
+private:
+    std::unique_ptr<ModeSink> mode_;
+    const ModeOutputs& outputs_;
+    TimeWindow window_;
+    HeldRows rows_;
+};
+
+// What could be a copy of what: the same level, player count, finish and
+// file size (where known). Equal keys are compared byte for byte.
+bool may_be_copies(const HeldRow& a, const HeldRow& b);
