@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/modes/compare.h"
 #include "support/cli_run.h"
 namespace {
 
@@ -366,6 +367,74 @@ TEST(CliCopies, ACopyCountsOnceAndAChangedByteDoesNot) {
     EXPECT_EQ(nlohmann::json::parse(
                   cli(dir, "--summary --format json --since 2026-03-05 rec backup").out)["levels"],
               nlohmann::json::array());
+}
+
+// Who is ahead: the lowest time, by its lead on the next; nobody on a tie;
+// a side without a time is no rival.
+TEST(Compare, AheadIsTheLowestTimeByItsLeadOnTheNext) {
+    struct Case {
+        std::vector<std::optional<std::int64_t>> times;
+        std::optional<std::size_t> side;
+        std::optional<std::int64_t> lead;
+    };
+    const Case cases[] = {
+        {{100, 150}, 0, 50},
+        {{150, 100}, 1, 50},
+        {{100, 100}, std::nullopt, std::nullopt},
+        {{100, std::nullopt}, 0, std::nullopt},
+        {{std::nullopt, std::nullopt}, std::nullopt, std::nullopt},
+        {{300, 120, 100}, 2, 20},
+        {{-228, 100, -228}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Ahead ahead = ahead_of(c.times);
+        EXPECT_EQ(ahead.side, c.side);
+        EXPECT_EQ(ahead.lead, c.lead);
+    }
+}
+
+// --compare puts each pattern's runs side by side: per level each one's best,
+// who is ahead and by how much, then the totals over the levels both
+// finished. A side is named by NAME= or by its folder; a copy in a friend's
+// folder is the friend's run; one pattern alone is a usage error.
+TEST(CliCompare, EachSidesBestWhoIsAheadAndTheTotalsOverTheLevelsBothFinished) {
+    TempDir dir;
+    for (const char* folder : {"game/rec", "friend/rec"}) fs::create_directories(dir.path() / folder);
+    const Bytes mine = single_player(on_level("QWQUU001.LEV", 12));
+    write_file(dir / "game/rec/a.rec", mine);
+    write_file(dir / "game/rec/b.rec", single_player(on_level("QWQUU002.LEV", 20)));
+    write_file(dir / "game/rec/c.rec", single_player(on_level("Foo.lev", 5)));
+    write_file(dir / "friend/rec/a.rec", mine);  // a copy: the friend's as well
+    write_file(dir / "friend/rec/b.rec", single_player(on_level("QWQUU002.LEV", 19)));
+    write_file(dir / "friend/rec/d.rec", single_player(on_level("QWQUU003.LEV", 19, false)));
+    const CliRun r = cli(dir, "--compare --format table game/rec pal=friend/rec");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "lev file    s/m  game/rec  pal      ahead     by\n"
+              "internal 1  s    0:27.47   0:27.47  -         -\n"
+              "internal 2  s    0:45.78   0:43.49  pal       0:02.29\n"
+              "internal 3  s    -         -        -         -\n"
+              "Foo.lev     s    0:11.44   -        game/rec  -\n"
+              "\n"
+              "s/m  levels all finished  game/rec  pal      ahead  by\n"
+              "s    2                    1:13.25   1:10.96  pal    0:02.29\n")
+        << r.out;
+    const nlohmann::json json =
+        nlohmann::json::parse(cli(dir, "--compare --format json game/rec pal=friend/rec").out);
+    EXPECT_EQ(json["sides"], nlohmann::json::array({"game/rec", "pal"}));
+    EXPECT_EQ(json["levels"][1]["pal_cs"], 4349);
+    EXPECT_EQ(json["levels"][1]["ahead"], "pal");
+    EXPECT_EQ(json["levels"][1]["lead_cs"], 4578 - 4349);
+    EXPECT_EQ(json["levels"][0]["ahead"], nullptr);
+    EXPECT_EQ(json["totals"][0]["levels"], 2);
+    EXPECT_EQ(json["totals"][0]["game/rec_cs"], 2747 + 4578);
+    const CliRun alone = cli(dir, "--compare game/rec");
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err,
+              "korvo-clockr-cli: --compare compares two patterns or more, each a player's runs\n"
+              "korvo-clockr-cli: run with --help for more information\n");
+    // Without --compare, patterns pool as before.
+    EXPECT_EQ(lines_of(cli(dir, "game/rec friend/rec").out).size(), 6u);
 }
 
 // A history for --history over CliRuns: on level 10 j lowers a's best, k

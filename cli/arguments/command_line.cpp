@@ -181,6 +181,16 @@ std::optional<std::string> clash(const bool* given) {
     return std::nullopt;
 }
 
+// A compared pattern's name: NAME in NAME=PATTERN, which leaves the
+// pattern; empty where none is given.
+std::string side_name(std::string& pattern) {
+    const std::size_t equals = pattern.find('=');
+    if (equals == std::string::npos || equals == 0) return {};
+    std::string name = pattern.substr(0, equals);
+    pattern.erase(0, equals + 1);
+    return name;
+}
+
 // The one place where a given option, with its value as typed, becomes what
 // the run does.
 void apply(const Option& o, const std::string& value, std::int64_t now, CommandLine& line) {
@@ -223,6 +233,7 @@ void apply(const Option& o, const std::string& value, std::int64_t now, CommandL
         case OptionId::Best: line.mode = Mode::Best; break;
         case OptionId::Summary: line.mode = Mode::Summary; break;
         case OptionId::History: line.mode = Mode::History; break;
+        case OptionId::Compare: line.mode = Mode::Compare; break;
         case OptionId::Verbose: line.verbose = true; break;
     }
 }
@@ -284,5 +295,15 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, const c
         if (added[i]->count() > 0) apply(options[i], values[i], now, line);
     line.patterns = std::move(words[static_cast<std::size_t>(OptionId::Pattern)]);
     if (line.patterns.empty()) line.patterns.emplace_back(option(OptionId::Pattern).default_value);
+    if (line.mode == Mode::Compare) {
+        if (line.patterns.size() < 2) {
+            std::fputs(usage_lines(std::string(option(OptionId::Compare).name) +
+                                   " compares two patterns or more, each a player's runs")
+                           .c_str(),
+                       stderr);
+            return 2;
+        }
+        for (std::string& pattern : line.patterns) line.sides.push_back(side_name(pattern));
+    }
     return std::nullopt;
 }

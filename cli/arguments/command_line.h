@@ -15,11 +15,12 @@
 
 // What is done with the runs the passes keep: list them, each level's best,
 // the summary, the history or the page (cli/modes/modes.h).
-enum class Mode : int { List, Best, Summary, History, Report };
+enum class Mode : int { List, Best, Summary, History, Report, Compare };
 
 struct CommandLine {
     std::optional<std::string> folder;  // -C: where to run, as if started there
     std::vector<std::string> patterns;  // at least one, each listed in a pass of its own
+    std::vector<std::string> sides;     // with --compare: each pattern's name as given, or empty
     ListOptions list;                   // the level filter and --three-digits; not the pattern
     int players = 0;                    // 1 or 2 keeps only s or m runs; 0 keeps both
     // --since and --until: the runs whose rec file was modified in this

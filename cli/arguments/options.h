@@ -47,6 +47,7 @@ enum class OptionId : int {
     Best,
     Summary,
     History,
+    Compare,
     Verbose,
     Version
 };
@@ -147,12 +148,20 @@ inline constexpr Exclusion history_excludes[] = {
     {OptionId::Summary, "give one of them"},
 };
 
+inline constexpr Exclusion compare_excludes[] = {
+    {OptionId::Sort, "the comparison has its own order"},
+    {OptionId::Best, "the comparison shows each one's best already"},
+    {OptionId::Summary, "give one of them"},
+    {OptionId::History, "give one of them"},
+};
+
 inline constexpr Exclusion report_excludes[] = {
     {OptionId::Format, "the page is what is written"},
     {OptionId::Sort, "the page has its own order"},
     {OptionId::Best, "the page shows each level's best already"},
     {OptionId::Summary, "the page holds the summary"},
     {OptionId::History, "the page holds the history"},
+    {OptionId::Compare, "give one of them"},
 };
 
 // In the order of --help.
@@ -274,6 +283,12 @@ inline constexpr Option options[] = {
              "first by the file's modification time, each with its date, time and gain over the best "
              "before it; --since and --until show the improvements made in their window, against every "
              "earlier run; with --txt stat.txt holds these runs"},
+    {.id = OptionId::Compare,
+     .name = "--compare",
+     .excludes = compare_excludes,
+     .help = "instead of the rows: the patterns side by side, each a player's (NAME=PATTERN names one, "
+             "else its folder does): per level and s/m each one's best, who is ahead and by how much, and "
+             "the totals over the levels all of them finished; two patterns at least"},
     {.id = OptionId::Verbose,
      .name = "--verbose",
      .short_name = "-v",

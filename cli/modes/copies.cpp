@@ -78,7 +78,7 @@ std::optional<std::string> CopiesMerged::finish(const PassesDone& done) {
             const HeldRow row = rows_[i];
             const std::string path = outputs_.path(rows_.pass(i), row.rec_file);
             for (const std::uint32_t o : originals) {
-                if (may_be_copies(rows_[o], row) &&
+                if ((!within_pass_ || rows_.pass(o) == rows_.pass(i)) && may_be_copies(rows_[o], row) &&
                     same_content(outputs_.path(rows_.pass(o), rows_[o].rec_file).c_str(), path.c_str())) {
                     original[i] = o;
                     break;

@@ -18,8 +18,10 @@
 // mode each run once (copies dated by the earliest) and each copy as one.
 class CopiesMerged final : public ModeSink {
 public:
-    CopiesMerged(std::unique_ptr<ModeSink> mode, const ModeOutputs& outputs, const TimeWindow& window)
-        : mode_(std::move(mode)), outputs_(outputs), window_(window) {}
+    // within_pass: only files of one pass (one pattern) can be copies of each other.
+    CopiesMerged(std::unique_ptr<ModeSink> mode, const ModeOutputs& outputs, const TimeWindow& window,
+                 bool within_pass)
+        : mode_(std::move(mode)), outputs_(outputs), window_(window), within_pass_(within_pass) {}
 
     void add(const ListRow& row, std::uint32_t pass, bool in_window) override;
     std::optional<std::string> finish(const PassesDone& done) override;
@@ -28,6 +30,7 @@ private:
     std::unique_ptr<ModeSink> mode_;
     const ModeOutputs& outputs_;
     TimeWindow window_;
+    bool within_pass_;
     HeldRows rows_;
 };
 

@@ -1,11 +1,13 @@
 #include "cli/modes/modes.h"
 
 #include "cli/arguments/options.h"
+#include "cli/modes/compare.h"
 #include "cli/modes/copies.h"
 #include "cli/modes/held_rows.h"
 #include "cli/modes/history.h"
 #include "cli/modes/level_tally.h"
 #include "cli/modes/summary.h"
+#include "cli/outputs/compare_output.h"
 #include "cli/outputs/history_output.h"
 #include "cli/outputs/row_output.h"
 #include "cli/outputs/summary_output.h"
@@ -150,6 +152,42 @@ private:
     HeldRows held_;  // with --since
 };
 
+// --compare: each pattern's runs are one side's; the runs in the window go to
+// stat.txt as they come.
+class CompareMode final : public ModeSink {
+public:
+    CompareMode(const CommandLine& line, ModeOutputs& outputs) : line_(line), outputs_(outputs) {
+        comparison_.sides.resize(line.sides.size());
+    }
+
+    void add(const ListRow& row, std::uint32_t pass, bool in_window) override {
+        if (!in_window) return;
+        outputs_.take(row);
+        comparison_.add(row, pass);
+    }
+    void add_copy(const ListRow& row, std::uint32_t, bool in_window) override {
+        if (in_window) outputs_.take(row);
+    }
+
+    std::optional<std::string> finish(const PassesDone&) override {
+        // A side not named is named by the folder it lists.
+        for (std::size_t side = 0; side < comparison_.sides.size(); ++side) {
+            std::string name = line_.sides[side];
+            if (name.empty() && side < outputs_.folders.size()) name = outputs_.folders[side];
+            while (name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+            comparison_.sides[side] = name.empty() ? "." : name;
+        }
+        print_comparison(outputs_.out, line_.format.value_or(Format::Text), comparison_,
+                         line_.list.three_digits);
+        return std::nullopt;
+    }
+
+private:
+    const CommandLine& line_;
+    ModeOutputs& outputs_;
+    Comparison comparison_;
+};
+
 // --history and the page: every run of the players asked for is held, since
 // the window's improvements are measured against every earlier run.
 class HeldMode final : public ModeSink {
@@ -204,7 +242,10 @@ std::unique_ptr<ModeSink> make_mode(const CommandLine& line, ModeOutputs& output
         case Mode::Summary: mode = std::make_unique<SummaryMode>(line, outputs); break;
         case Mode::History:
         case Mode::Report: mode = std::make_unique<HeldMode>(line, outputs); break;
+        case Mode::Compare: mode = std::make_unique<CompareMode>(line, outputs); break;
     }
-    // Every figure of progress counts a run's copies once.
-    return std::make_unique<CopiesMerged>(std::move(mode), outputs, TimeWindow{line.since, line.until});
+    // Every figure of progress counts a run's copies once: a compared side's
+    // within its own runs, since a friend's copy of a run is the friend's too.
+    return std::make_unique<CopiesMerged>(std::move(mode), outputs, TimeWindow{line.since, line.until},
+                                          line.mode == Mode::Compare);
 }
