@@ -215,3 +215,30 @@ bool same_content(const char* a, const char* b) {
         if (n < static_cast<std::int64_t>(chunk)) return true;
     }
 }
+
+std::optional<ContentPrint> content_print(const char* path) {
+    PositionalFile file;
+    if (!file.open(path)) return std::nullopt;
+    constexpr std::size_t chunk = 65536;
+    std::vector<unsigned char> bytes(chunk);
+    ContentPrint print{0, 0xcbf29ce484222325};  // FNV-1a, a 64-bit word at a time
+    for (;;) {
+        const std::int64_t n = file.read_some_at(print.size, bytes.data(), chunk);
+        if (n < 0) return std::nullopt;
+        for (std::int64_t k = 0; k < n; k += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + k, static_cast<std::size_t>(n - k < 8 ? n - k : 8));
+            print.hash = (print.hash ^ word) * 0x100000001b3;
+        }
+        print.size += n;
+        if (n < static_cast<std::int64_t>(chunk)) return print;
+    }
+}
+
+std::optional<std::int64_t> size_now(const char* path) {
+    PositionalFile file;
+    if (!file.open(path)) return std::nullopt;
+    const FileFacts facts = file.facts_now();
+    if (!facts.known) return std::nullopt;
+    return facts.size;
+}

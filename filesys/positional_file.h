@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // An error as the system gives it: errno, or GetLastError on Windows; 0 for none.
 // Why a call failed, as the system numbers it: a Win32 error code on
@@ -51,6 +52,17 @@ FileFacts facts_of_regular_file(int fd);
 // Whether the files at paths a and b hold the same bytes, read whole now;
 // false where either cannot be read.
 bool same_content(const char* a, const char* b);
+
+// A file's size and a 64-bit hash of all its bytes, read whole now; none
+// where it cannot be read. Equal files have equal ones.
+struct ContentPrint {
+    std::int64_t size = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const ContentPrint&) const = default;
+};
+std::optional<ContentPrint> content_print(const char* path);
+// The file's size now; none where the system cannot say.
+std::optional<std::int64_t> size_now(const char* path);
 
 class PositionalFile {
 public:

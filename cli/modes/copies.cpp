@@ -53,40 +53,72 @@ std::uint64_t key_hash(const HeldRow& row) {
 
 void CopiesMerged::add(const ListRow& row, std::uint32_t pass, bool) { rows_.add(row, pass); }
 
+void CopiesMerged::mark_copies(std::vector<Candidate>& alike, std::size_t from, std::size_t to,
+                               std::vector<std::uint32_t>& original) const {
+    const auto path = [this](std::uint32_t i) { return outputs_.path(rows_.pass(i), rows_[i].rec_file); };
+    std::vector<Candidate> printed;
+    for (std::size_t k = from; k < to; ++k)
+        if (const std::optional<ContentPrint> print = content_print(path(alike[k].row).c_str()))
+            printed.push_back({alike[k].size, *print, alike[k].row});
+    std::sort(printed.begin(), printed.end(), [](const Candidate& a, const Candidate& b) {
+        return a.print.hash != b.print.hash ? a.print.hash < b.print.hash : a.row < b.row;
+    });
+    // Within equal prints, each file is a copy of the first before it (in
+    // pass order) with its keys and bytes; the bytes are compared, not trusted
+    // to the print.
+    std::vector<std::uint32_t> originals;
+    for (std::size_t k = 0; k < printed.size(); ++k) {
+        if (k == 0 || !(printed[k].print == printed[k - 1].print)) originals.clear();
+        const std::uint32_t i = printed[k].row;
+        for (const std::uint32_t o : originals) {
+            if ((!within_pass_ || rows_.pass(o) == rows_.pass(i)) && may_be_copies(rows_[o], rows_[i]) &&
+                same_content(path(o).c_str(), path(i).c_str())) {
+                original[i] = o;
+                break;
+            }
+        }
+        if (original[i] == i) originals.push_back(i);
+    }
+}
+
 std::optional<std::string> CopiesMerged::finish(const PassesDone& done) {
     const std::size_t count = rows_.size();
-    // Candidates by a hash of their keys: a sort of numbers, each row read
-    // once; equal hashes are then told apart by the keys themselves.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed(count);
-    for (std::size_t i = 0; i < count; ++i) hashed[i] = {key_hash(rows_[i]), static_cast<std::uint32_t>(i)};
-    std::sort(hashed.begin(), hashed.end());
     // Each run's original: itself, unless it is a copy.
     std::vector<std::uint32_t> original(count);
     for (std::size_t i = 0; i < count; ++i) original[i] = static_cast<std::uint32_t>(i);
-    std::vector<std::uint32_t> originals;  // of one hash, in pass order
+    // Candidates by a hash of their keys: a sort of numbers, each row read
+    // once. A run of equal hashes then asks for its files' sizes where the
+    // pass did not, and for a print of their bytes where those agree too:
+    // each file is read whole at most once, however many are alike.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Within a pass alone, the pass is a key too.
+        const std::uint64_t pass = within_pass_ ? rows_.pass(i) : 0;
+        hashed[i] = {key_hash(rows_[i]) ^ (pass * 0x9e3779b97f4a7c15), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<Candidate> alike;
     for (std::size_t start = 0; start < count;) {
         std::size_t end = start + 1;
         while (end < count && hashed[end].first == hashed[start].first) ++end;
-        if (end - start == 1) {  // a hash of its own: no copy
-            start = end;
-            continue;
-        }
-        originals.clear();
-        // Each file is a copy of the first before it, in pass order, with its keys and bytes.
-        for (std::size_t k = start; k < end; ++k) {
+        alike.clear();
+        for (std::size_t k = start; end - start > 1 && k < end; ++k) {
             const std::uint32_t i = hashed[k].second;
             const HeldRow row = rows_[i];
-            const std::string path = outputs_.path(rows_.pass(i), row.rec_file);
-            for (const std::uint32_t o : originals) {
-                if ((!within_pass_ || rows_.pass(o) == rows_.pass(i)) && may_be_copies(rows_[o], row) &&
-                    same_content(outputs_.path(rows_.pass(o), rows_[o].rec_file).c_str(), path.c_str())) {
-                    original[i] = o;
-                    break;
-                }
-            }
-            if (original[i] == i) originals.push_back(i);
+            const std::optional<std::int64_t> size =
+                row.facts_known ? row.size : size_now(outputs_.path(rows_.pass(i), row.rec_file).c_str());
+            if (size) alike.push_back({*size, {}, i});
         }
         start = end;
+        std::sort(alike.begin(), alike.end(), [](const Candidate& a, const Candidate& b) {
+            return a.size != b.size ? a.size < b.size : a.row < b.row;
+        });
+        for (std::size_t from = 0; from < alike.size();) {
+            std::size_t to = from + 1;
+            while (to < alike.size() && alike[to].size == alike[from].size) ++to;
+            if (to - from > 1) mark_copies(alike, from, to, original);
+            from = to;
+        }
     }
     std::vector<std::int64_t> earliest(count);
     for (std::size_t i = 0; i < count; ++i) earliest[i] = rows_[i].modified;

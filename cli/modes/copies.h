@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/modes/held_rows.h"
 #include "cli/modes/history.h"
 #include "cli/modes/modes.h"
+#include "filesys/positional_file.h"
 
 // In front of a mode: holds the runs until the last pass, then hands the
 // mode each run once (copies dated by the earliest) and each copy as one.
@@ -27,6 +29,17 @@ public:
     std::optional<std::string> finish(const PassesDone& done) override;
 
 private:
+    // A file that may be a copy: its row, size and, once asked, its print.
+    struct Candidate {
+        std::int64_t size;
+        ContentPrint print;
+        std::uint32_t row;
+    };
+    // Among alike[from, to), files of one key and size: which are copies of
+    // which, into original (by row).
+    void mark_copies(std::vector<Candidate>& alike, std::size_t from, std::size_t to,
+                     std::vector<std::uint32_t>& original) const;
+
     std::unique_ptr<ModeSink> mode_;
     const ModeOutputs& outputs_;
     TimeWindow window_;

@@ -16,9 +16,10 @@
 #include "filesys/positional_file.h"
 
 FactsFrom facts_from(const CommandLine& line) {
-    // The summary's coaching figures date every run.
+    // The summary's coaching figures date every run; a comparison's copies
+    // are told apart by their sizes first, cheaper asked of the open file.
     if (line.since || line.until || line.mode == Mode::History || line.mode == Mode::Report ||
-        line.mode == Mode::Summary)
+        line.mode == Mode::Summary || line.mode == Mode::Compare)
         return FactsFrom::pass;
     const bool shown = line.format.value_or(Format::Text) != Format::Text || line.sort == SortBy::Date;
     if (line.mode == Mode::Best) return shown ? FactsFrom::rows_taken : FactsFrom::nowhere;
