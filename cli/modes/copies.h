@@ -13,7 +13,7 @@
 
 #include "cli/modes/held_rows.h"
 #include "cli/modes/history.h"
-#include "cli/modes/modes.h"
+#include "cli/modes/mode_sink.h"
 #include "filesys/positional_file.h"
 
 // In front of a mode: holds the runs until the last pass, then hands the
