@@ -148,6 +148,28 @@ TEST_F(ReportPage, HeadlineAndLevelsGiveTheBestTimesAndTheirCounts) {
     EXPECT_NE(three.find("<b>0:28.473</b>"), std::string::npos);
 }
 
+// Under the headline, what changed: over the four weeks up to the latest run,
+// or over the window where it has a start; like with like, a level first
+// finished in it apart.
+TEST_F(ReportPage, HeadlineSaysWhatChangedInTheLastFourWeeksOrTheWindow) {
+    const std::vector<ListRow> rows = {
+        run("old.rec", "internal 1", "s", "0:30.00", march_1st_noon - 60 * day),
+        run("new.rec", "internal 1", "s", "0:28.00", march_1st_noon - 10 * day),
+        run("first.rec", "internal 2", "s", "0:45.00", march_1st_noon - 5 * day),
+        run("last.rec", "internal 1", "s", "0:31.00", march_1st_noon),
+    };
+    EXPECT_EQ(count_of(page_of(rows),
+                       "<p class=changed><b>single-player</b>, in the 4 weeks to 2026-03-01: 1 new best "
+                       "on 1 level, -0:02.00; 1 level finished for the first time</p>"),
+              1u);
+    const TimeWindow window{march_1st_noon - 7 * day, std::nullopt};
+    EXPECT_EQ(
+        count_of(report_page({held(rows), false, "rec/*.rec", "--since 1w", window}),
+                 "<p class=changed><b>single-player</b>, from 2026-02-22 to 2026-03-01: 0 new bests on 0 "
+                 "levels, 0:00.00; 1 level finished for the first time</p>"),
+        1u);
+}
+
 TEST_F(ReportPage, WithoutInternalRunsItSaysSoAndDrawsNothing) {
     for (const std::vector<ListRow>& rows :
          {std::vector<ListRow>{},

@@ -74,6 +74,16 @@ std::vector<WindowChange> window_changes(const HeldRows& rows, const TimeWindow&
     return changes;
 }
 
+std::string change_sentence(const WindowChange& change, bool three_digits) {
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return counted(static_cast<std::size_t>(change.new_bests), "new best", "new bests") + " on " +
+           counted(static_cast<std::size_t>(change.levels_improved), "level", "levels") + ", " +
+           total_time_text(change.total_now - change.total_then, three_digits) + "; " +
+           counted(change.first_finishes.size(), "level", "levels") + " finished for the first time";
+}
+
 PractiseNext practise_next(const LevelTally& tally) {
     const std::vector<LevelStats>& groups = tally.groups();
     std::optional<std::int64_t> newest;

@@ -43,6 +43,10 @@ struct WindowChange {
     std::vector<FirstFinish> first_finishes;  // by level
 };
 
+// What change says in one sentence, after its period and player count:
+// "14 new bests on 11 levels, -0:58.63; 3 levels finished for the first time".
+std::string change_sentence(const WindowChange& change, bool three_digits);
+
 // Single-player first, each player count with an internal run in or before
 // the window; nothing without a window's start. A run whose file's time is
 // unknown cannot be placed and counts nowhere.

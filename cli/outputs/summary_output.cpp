@@ -269,11 +269,8 @@ void put_change_sentences(Output& out, const Change& c, const std::string& given
     const auto plural = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    std::string line =
-        given + ", " + players_name(w.players) + ": " + plural(w.new_bests, "new best", "new bests") +
-        " on " + plural(w.levels_improved, "level", "levels") + ", " +
-        total_time_text(w.total_now - w.total_then, c.three_digits) + "; " +
-        plural(static_cast<int>(w.first_finishes.size()), "level", "levels") + " finished for the first time";
+    const std::string line =
+        given + ", " + players_name(w.players) + ": " + change_sentence(w, c.three_digits);
     out.put("\n" + wrapped(line, 0, 2, 80) + "\n");
     out.put(wrapped("the " + plural(w.levels_at_start, "internal level", "internal levels") +
                         " finished before it: total then " + total_time_text(w.total_then, c.three_digits) +

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -50,7 +51,7 @@ const char* const style =
     "td.n,th.n{text-align:right}.first{border-left:1px solid var(--line)}"
     "td.miss{background:var(--miss);color:#9a3412}"
     "tr.lev td{border-top:2px solid var(--line)}"
-    ".note{color:var(--mute)}";
+    ".note{color:var(--mute)}.changed{margin:8px 0 0}";
 
 std::string day_text(const HeldRow& row) { return row.facts_known ? local_day_text(row.modified) : "-"; }
 
@@ -162,6 +163,36 @@ void put_headline(std::string& out, const std::vector<LevelStats>& groups, bool 
     }
     if (!any) out += "<p class=note>No run on an internal level.</p>";
     out += "</div>";
+}
+
+// What changed, a line per player count, under the headline: over the
+// window where it has a start, else over the four weeks up to the latest run.
+void put_what_changed(std::string& out, const PageRuns& runs) {
+    std::optional<std::int64_t> latest;
+    for (std::size_t i = 0; i < runs.rows.size(); ++i) {
+        const HeldRow row = runs.rows[i];
+        if (row.facts_known && runs.window.holds(row))
+            latest = std::max(latest.value_or(row.modified), row.modified);
+    }
+    if (!latest) return;
+    constexpr std::int64_t four_weeks = std::int64_t{28} * 86400;
+    TimeWindow window = runs.window;
+    std::string period;
+    if (window.since) {
+        period =
+            "from " + local_day_text(*window.since) + " to " + local_day_text(window.until.value_or(*latest));
+    } else {
+        // File times can be far from now: the start saturates rather than overflow.
+        window.since = *latest < std::numeric_limits<std::int64_t>::min() + four_weeks
+                           ? std::numeric_limits<std::int64_t>::min()
+                           : *latest - four_weeks;
+        period = "in the 4 weeks to " + local_day_text(*latest);
+    }
+    for (const WindowChange& change : window_changes(runs.rows, window)) {
+        out += "<p class=changed><b>";
+        out += players_name(change.players);
+        out += "</b>, " + period + ": " + change_sentence(change, runs.three_digits) + "</p>";
+    }
 }
 
 // One player count's cells of a level: best time, when it was set, its rec
@@ -406,6 +437,7 @@ std::string report_page(const PageRuns& runs) {
         for (const std::optional<LevelStats>& g : level)
             if (g) internal_groups.push_back(*g);
     put_headline(out, internal_groups, runs.three_digits);
+    put_what_changed(out, runs);
     out += "\n";
     put_charts(out, day_points(rows, runs.window), runs.three_digits);
     out += "\n";
