@@ -358,6 +358,10 @@ TEST(CliCopies, ACopyCountsOnceAndAChangedByteDoesNot) {
     EXPECT_EQ(summary["levels"][0]["runs"], 2);  // a and its two copies, and changed
     EXPECT_EQ(read_file(dir.path() / "stat.txt").size(),
               4 * with_crlf(lines_of(listed.out)[0] + "\n").size());
+    // A file that two patterns match is listed twice, and one run.
+    EXPECT_EQ(nlohmann::json::parse(
+                  cli(dir, "--summary --format json rec backup rec/a.rec").out)["levels"][0]["runs"],
+              2);
     // The run is its first file listed, dated by its earliest copy, before changed.
     const nlohmann::json history = nlohmann::json::parse(cli(dir, "--history --format json rec backup").out);
     ASSERT_EQ(history.size(), 1u);

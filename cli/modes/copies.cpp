@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,10 +59,31 @@ void CopiesMerged::add(const ListRow& row, std::uint32_t pass, bool) { rows_.add
 void CopiesMerged::mark_copies(std::vector<Candidate>& alike, std::size_t from, std::size_t to,
                                std::vector<std::uint32_t>& original) const {
     const auto path = [this](std::uint32_t i) { return outputs_.path(rows_.pass(i), rows_[i].rec_file); };
+    // A file listed twice (by two patterns that match it) is its own copy, which
+    // no read need tell: each path is printed once.
+    struct Listed {
+        std::uint32_t pass;  // 0 where any pass's copy counts
+        std::string path;
+        std::uint32_t row;
+        bool operator<(const Listed& other) const {
+            return std::tie(pass, path, row) < std::tie(other.pass, other.path, other.row);
+        }
+    };
+    std::vector<Listed> listed;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::uint32_t i = alike[k].row;
+        listed.push_back({within_pass_ ? rows_.pass(i) : 0, path(i), i});
+    }
+    std::sort(listed.begin(), listed.end());
     std::vector<Candidate> printed;
-    for (std::size_t k = from; k < to; ++k)
-        if (const std::optional<ContentPrint> print = content_print(path(alike[k].row).c_str()))
-            printed.push_back({alike[k].size, *print, alike[k].row});
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        if (k > 0 && listed[k].pass == listed[k - 1].pass && listed[k].path == listed[k - 1].path) {
+            original[listed[k].row] = original[listed[k - 1].row];
+            continue;
+        }
+        if (const std::optional<ContentPrint> print = content_print(listed[k].path.c_str()))
+            printed.push_back({0, *print, listed[k].row});
+    }
     std::sort(printed.begin(), printed.end(), [](const Candidate& a, const Candidate& b) {
         return a.print.hash != b.print.hash ? a.print.hash < b.print.hash : a.row < b.row;
     });
@@ -79,22 +103,26 @@ void CopiesMerged::mark_copies(std::vector<Candidate>& alike, std::size_t from, 
         }
         if (original[i] == i) originals.push_back(i);
     }
+    // A path listed again follows its first listing to that one's original.
+    for (const Listed& l : listed) original[l.row] = original[original[l.row]];
 }
 
 std::optional<std::string> CopiesMerged::finish(const PassesDone& done) {
     const std::size_t count = rows_.size();
     // Each run's original: itself, unless it is a copy.
     std::vector<std::uint32_t> original(count);
-    for (std::size_t i = 0; i < count; ++i) original[i] = static_cast<std::uint32_t>(i);
-    // Candidates by a hash of their keys: a sort of numbers, each row read
-    // once. A run of equal hashes then asks for its files' sizes where the
-    // pass did not, and for a print of their bytes where those agree too:
-    // each file is read whole at most once, however many are alike.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed(count);
+    std::iota(original.begin(), original.end(), std::uint32_t{0});
+    // Candidates by a hash of their keys: a sort of 8-byte records, each row
+    // read once (a few more alike by chance cost only a look at their keys).
+    // A run of equal hashes then asks for its files' sizes where the pass did
+    // not, and for a print of their bytes where those agree too: each file is
+    // read whole at most once, however many are alike.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hashed(count);
     for (std::size_t i = 0; i < count; ++i) {
         // Within a pass alone, the pass is a key too.
         const std::uint64_t pass = within_pass_ ? rows_.pass(i) : 0;
-        hashed[i] = {key_hash(rows_[i]) ^ (pass * 0x9e3779b97f4a7c15), static_cast<std::uint32_t>(i)};
+        const std::uint64_t hash = key_hash(rows_[i]) ^ (pass * 0x9e3779b97f4a7c15);
+        hashed[i] = {static_cast<std::uint32_t>(hash ^ hash >> 32), static_cast<std::uint32_t>(i)};
     }
     std::sort(hashed.begin(), hashed.end());
     std::vector<Candidate> alike;
@@ -120,22 +148,28 @@ std::optional<std::string> CopiesMerged::finish(const PassesDone& done) {
             from = to;
         }
     }
-    std::vector<std::int64_t> earliest(count);
-    for (std::size_t i = 0; i < count; ++i) earliest[i] = rows_[i].modified;
+    hashed = {};  // not held while the mode holds the rows
+    // The earliest file time of each original that has a copy.
+    std::unordered_map<std::uint32_t, std::int64_t> earliest;
     for (std::size_t i = 0; i < count; ++i) {
-        const HeldRow row = rows_[i];
-        if (original[i] != i && row.facts_known && rows_[original[i]].facts_known)
-            earliest[original[i]] = std::min(earliest[original[i]], row.modified);
+        if (original[i] == i) continue;
+        const HeldRow copy = rows_[i], first = rows_[original[i]];
+        if (!copy.facts_known || !first.facts_known) continue;
+        const auto at = earliest.try_emplace(original[i], first.modified).first;
+        at->second = std::min(at->second, copy.modified);
     }
     ListRow row;
     for (std::size_t i = 0; i < count; ++i) {
+        // The mode may hold what it is handed: what it has is not held here too.
+        rows_.release_before(i);
         rows_.get(i, row);
         const bool own_window = window_.holds(row);
         if (original[i] != i) {
             mode_->add_copy(row, rows_.pass(i), own_window);
             continue;
         }
-        row.modified = earliest[i];
+        if (const auto at = earliest.find(static_cast<std::uint32_t>(i)); at != earliest.end())
+            row.modified = at->second;
         mode_->add(row, rows_.pass(i), window_.holds(row));
     }
     return mode_->finish(done);

@@ -56,6 +56,17 @@ void HeldRows::add(const ListRow& row, std::uint32_t pass) {
     ++size_;
 }
 
+void HeldRows::release_before(std::size_t i) {
+    if (i >= size_) return;
+    // Names are kept in the order of their rows: row i's first is in the
+    // first text block a row from i on still reads.
+    constexpr std::size_t units_per_block = text_block_size / text_unit;
+    const std::size_t text_block = at(i).rec_file / units_per_block;
+    for (; released_text_blocks_ < text_block; ++released_text_blocks_)
+        text_blocks_[released_text_blocks_].reset();
+    for (; released_blocks_ < i / rows_per_block; ++released_blocks_) blocks_[released_blocks_].reset();
+}
+
 HeldRow HeldRows::operator[](std::size_t i) const {
     const Held& held = at(i);
     const bool done = (held.flags & finished) != 0;

@@ -35,6 +35,10 @@ public:
     // Row i as a ListRow, for those who print one.
     void get(std::size_t i, ListRow& row) const;
     std::uint32_t pass(std::size_t i) const { return at(i).pass; }
+    // Frees the room of the rows before i, which are not read again: a holder
+    // that hands its rows on in order to one that holds them too holds them
+    // once, not twice.
+    void release_before(std::size_t i);
 
     // Indexes in --sort's order: by column, or by modification time (newest
     // last); descending with reverse. Equal rows keep their order either way.
@@ -71,4 +75,5 @@ private:
     std::size_t size_ = 0;
     std::vector<std::unique_ptr<char[]>> text_blocks_;
     std::size_t text_used_ = text_block_size;  // in the last text block
+    std::size_t released_blocks_ = 0, released_text_blocks_ = 0;
 };
