@@ -58,7 +58,7 @@ struct Column {
 template <class Row>
 struct ColumnOf {
     Column head;
-    void (*cell)(Cell&, const Row&);
+    std::function<void(Cell&, const Row&)> cell;
 };
 
 // The columns that one format shows, and each row's cells for them alone:
@@ -119,6 +119,13 @@ std::unique_ptr<TablePrinter> make_table_printer(Format format, Output& out, std
 // count rows by their index, twice where printer measures, then the end.
 void print_rows(TablePrinter& printer, std::size_t count,
                 const std::function<const Cells&(std::size_t)>& row);
+
+// Every row of rows in format, as the columns show them.
+template <class Row>
+void print_table(Output& out, Format format, Columns<Row>& columns, const std::vector<Row>& rows) {
+    const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, columns.heads());
+    print_rows(*printer, rows.size(), [&](std::size_t i) -> const Cells& { return columns.cells(rows[i]); });
+}
 
 // One CSV (ending in CR LF) or TSV (ending in LF) line of the cells' texts,
 // or of the heads' titles without cells.

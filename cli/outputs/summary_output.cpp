@@ -362,12 +362,7 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
         json.end_object();
         return out.put(text + "\n");
     }
-    const auto print_table = [&out, format](auto& columns, const auto& rows) {
-        const std::unique_ptr<TablePrinter> printer = make_table_printer(format, out, columns.heads());
-        print_rows(*printer, rows.size(),
-                   [&](std::size_t i) -> const Cells& { return columns.cells(rows[i]); });
-    };
-    print_table(levels, lines);
+    print_table(out, format, levels, lines);
     if (format == Format::Csv || format == Format::Tsv) {
         out.put(delimited_line(format, {}, nullptr));
         out.put(delimited_line(format, total_cells.heads(), nullptr));
@@ -375,10 +370,10 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
             if (total) out.put(delimited_line(format, total_cells.heads(), &total_cells.cells(*total)));
         if (window.started) {
             out.put(delimited_line(format, {}, nullptr));
-            print_table(change_cells, changes);
+            print_table(out, format, change_cells, changes);
         }
         out.put(delimited_line(format, {}, nullptr));
-        print_table(practice_cells, practice);
+        print_table(out, format, practice_cells, practice);
         return;
     }
     if (lines.empty()) return;
@@ -387,8 +382,8 @@ void print_summary(Output& out, Format format, const BestRuns& bests,
     for (const Change& change : changes) put_change_sentences(out, change, window.given);
     out.put("\n");
     Columns<Line> coaching(coaching_columns(), format);
-    print_table(coaching, lines);
+    print_table(out, format, coaching, lines);
     if (practice.empty()) return;
     out.put("\n");
-    print_table(practice_cells, practice);
+    print_table(out, format, practice_cells, practice);
 }
