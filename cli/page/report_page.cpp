@@ -166,14 +166,9 @@ void put_headline(std::string& out, const std::vector<LevelStats>& groups, bool 
 }
 
 // What changed, a line per player count, under the headline: over the
-// window where it has a start, else over the four weeks up to the latest run.
-void put_what_changed(std::string& out, const PageRuns& runs) {
-    std::optional<std::int64_t> latest;
-    for (std::size_t i = 0; i < runs.rows.size(); ++i) {
-        const HeldRow row = runs.rows[i];
-        if (row.facts_known && runs.window.holds(row))
-            latest = std::max(latest.value_or(row.modified), row.modified);
-    }
+// window where it has a start, else over the four weeks up to latest, the
+// page's latest run.
+void put_what_changed(std::string& out, const PageRuns& runs, const std::optional<std::int64_t>& latest) {
     if (!latest) return;
     constexpr std::int64_t four_weeks = std::int64_t{28} * 86400;
     TimeWindow window = runs.window;
@@ -437,7 +432,7 @@ std::string report_page(const PageRuns& runs) {
         for (const std::optional<LevelStats>& g : level)
             if (g) internal_groups.push_back(*g);
     put_headline(out, internal_groups, runs.three_digits);
-    put_what_changed(out, runs);
+    put_what_changed(out, runs, last);
     out += "\n";
     put_charts(out, day_points(rows, runs.window), runs.three_digits);
     out += "\n";
