@@ -32,6 +32,13 @@ void Cell::set_number(std::int64_t value, std::string_view shown) {
     text.assign(shown);
 }
 
+void Cell::set_number(const std::optional<std::int64_t>& value) {
+    if (value)
+        set_number(*value);
+    else
+        set_null();
+}
+
 void Cell::set_real(double value) {
     type = Type::real;
     real = value;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,8 @@ struct Cell {
     // The number's text is its digits unless shown is given.
     void set_number(std::int64_t value);
     void set_number(std::int64_t value, std::string_view shown);
+    // The value, or null where there is none.
+    void set_number(const std::optional<std::int64_t>& value);
     void set_real(double value);  // JSON alone shows it
     void set_real(double value, std::string_view shown);
     void set_boolean(bool value);

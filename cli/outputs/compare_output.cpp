@@ -62,12 +62,7 @@ std::vector<ColumnOf<Compared>> compared_columns(const Comparison& comparison,
                 time_cell(cell, c.times[side], three_digits, totals);
             });
         add({comparison.sides[side].c_str(), keys[side].c_str(), in_json},
-            [side](Cell& cell, const Compared& c) {
-                if (c.times[side])
-                    cell.set_number(*c.times[side]);
-                else
-                    cell.set_null();
-            });
+            [side](Cell& cell, const Compared& c) { cell.set_number(c.times[side]); });
     }
     add({"ahead", "ahead"}, [&comparison](Cell& cell, const Compared& c) {
         if (c.ahead.side)
@@ -77,12 +72,8 @@ std::vector<ColumnOf<Compared>> compared_columns(const Comparison& comparison,
     });
     add({"by", "lead"},
         [three_digits](Cell& cell, const Compared& c) { time_cell(cell, c.ahead.lead, three_digits, true); });
-    add({"by", three_digits ? "lead_ms" : "lead_cs", in_json}, [](Cell& cell, const Compared& c) {
-        if (c.ahead.lead)
-            cell.set_number(*c.ahead.lead);
-        else
-            cell.set_null();
-    });
+    add({"by", three_digits ? "lead_ms" : "lead_cs", in_json},
+        [](Cell& cell, const Compared& c) { cell.set_number(c.ahead.lead); });
     return columns;
 }
 

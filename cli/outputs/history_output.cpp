@@ -28,13 +28,6 @@ void time_or_null(Cell& cell, const std::optional<std::int64_t>& value, bool thr
         cell.set_null();
 }
 
-void number_or_null(Cell& cell, const std::optional<std::int64_t>& value) {
-    if (value)
-        cell.set_number(*value);
-    else
-        cell.set_null();
-}
-
 std::vector<ColumnOf<Shown>> history_columns(bool three_digits) {
     return {
         {{lev_file_title, "lev_file"},
@@ -67,9 +60,9 @@ std::vector<ColumnOf<Shown>> history_columns(bool three_digits) {
         {{"time cs", "time_cs", in_json},
          [](Cell& cell, const Shown& run) { time_product_cell(cell, &run.row, false); }},
         {{"previous best", three_digits ? "previous_best_ms" : "previous_best_cs", in_json},
-         [](Cell& cell, const Shown& run) { number_or_null(cell, run.previous_best); }},
+         [](Cell& cell, const Shown& run) { cell.set_number(run.previous_best); }},
         {{"gain", three_digits ? "gain_ms" : "gain_cs", in_json},
-         [](Cell& cell, const Shown& run) { number_or_null(cell, run.gain); }},
+         [](Cell& cell, const Shown& run) { cell.set_number(run.gain); }},
     };
 }
 

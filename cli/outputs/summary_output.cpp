@@ -52,10 +52,8 @@ void median_text(Cell& cell, const Line& line) {
 }
 
 void median_value(Cell& cell, const Line& line) {
-    if (const std::optional<std::int32_t> median = recent_median(*line.level))
-        cell.set_number(*median);
-    else
-        cell.set_null();
+    const std::optional<std::int32_t> median = recent_median(*line.level);
+    cell.set_number(median ? std::optional<std::int64_t>(*median) : std::nullopt);
 }
 
 void save_text(Cell& cell, const Line& line) {
@@ -65,12 +63,7 @@ void save_text(Cell& cell, const Line& line) {
         cell.set_null();
 }
 
-void save_value(Cell& cell, const Line& line) {
-    if (const std::optional<std::int64_t> save = possible_time_save(*line.level))
-        cell.set_number(*save);
-    else
-        cell.set_null();
-}
+void save_value(Cell& cell, const Line& line) { cell.set_number(possible_time_save(*line.level)); }
 
 void level_name(Cell& cell, const Line& line) { cell.set_name(name_to_utf8(level_text(*line.level).text)); }
 void players(Cell& cell, const Line& line) { cell.set_text(players_text(line.level->players)); }
