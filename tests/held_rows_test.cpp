@@ -52,6 +52,14 @@ TEST(HeldRows, KeepEveryRowAsAddedWhileTheyGrow) {
         ASSERT_EQ(back.finish_time, want.finish_time) << i;
         ASSERT_EQ(held.pass(i), i % 5) << i;
     }
+    // Handed on in order, each row's room freed behind it: the rows ahead
+    // read as added (the sanitizer build sees a freed block read).
+    for (std::size_t i = 0; i < count; ++i) {
+        held.release_before(i);
+        held.get(i, back);
+        ASSERT_STREQ(back.rec_file, row_number(i).rec_file) << i;
+        ASSERT_STREQ(held[i].lev_file, row_number(i).lev_file) << i;
+    }
 }
 
 }  // namespace
